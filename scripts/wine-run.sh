@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs a Windows executable under Wine, quietly, in the project's own prefix (created on
+# first use). CTest calls this as the cross build's emulator.
+set -eu
+export WINEDEBUG=-all
+export WINEPREFIX="${WINEPREFIX:-$HOME/.local/share/yawpa-wineprefix}"
+# No Mono or Gecko: nothing of ours needs them, and their install prompt would stall a run.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+
+# Debian's wine64 package puts its loader outside PATH.
+wine=$(command -v wine64 || true)
+[ -n "$wine" ] || wine=/usr/lib/wine/wine64
+server=$(command -v wineserver || true)
+[ -n "$server" ] || server=/usr/lib/wine/wineserver
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$WINEPREFIX"
+  "$wine" wineboot --init >/dev/null 2>&1 || true
+  "$server" -w 2>/dev/null || true
+fi
+exec "$wine" "$@"
