@@ -96,6 +96,7 @@ void engine_reset(Engine* e) {
   e->lfo_hold = rand_float(&e->rand_state);
 
   for (int i = 0; i < 3; ++i) svf_reset(&e->bands[i], &e->band_states[i]);
+  e->bands_settled = 0;
 
   one_pole_refresh_if_changed(&e->mix_coeffs);
   one_pole_refresh_if_changed(&e->bypass_coeffs);
@@ -224,6 +225,7 @@ __attribute__((flatten)) void process_samples(Engine* e, const float* in, float*
     if (!(p == e->targets_p)) {
       vocal_targets(e, p);
       e->targets_p = p;
+      e->bands_settled = 0;
     }
     e->out_position = p * 100.0f;
     const float y = formant_filter(e, x);

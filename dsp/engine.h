@@ -95,6 +95,7 @@ struct Engine {
   float values[PARAM_INPUT_COUNT];  // plain value of every input as last set
   float sample_rate;                // Hz; 0 until set
   float targets_p;                  // position the band targets were last set for; NaN: stale
+  uint8_t bands_settled;            // 1 while every band sits on its targets
 };
 
 // Host transport for one block, filled by the adapters. A field means something only while

@@ -26,8 +26,9 @@ inline float svf_prewarp_target(const svf_coeffs* c) {
 }
 
 // Smooths the tuning one sample toward its targets and recomputes what moved.
-// forced: jump-free recompute of everything (used by svf_reset). [audio thread; realtime-safe]
-inline void svf_update(svf_coeffs* c, bool forced) {
+// forced: jump-free recompute of everything (used by svf_reset). Returns true when nothing
+// had moved, so nothing was done. [audio thread; realtime-safe]
+inline bool svf_update(svf_coeffs* c, bool forced) {
   const float m = c->smooth.m_a1_up;
   const float sticky_sq = c->smooth.sticky_sq;
   const float pw_target = svf_prewarp_target(c);
@@ -36,7 +37,7 @@ inline void svf_update(svf_coeffs* c, bool forced) {
     cutoff_moved = !(c->cutoff == c->cutoff_state);
     pw_moved = !(pw_target == c->prewarp_state);
     q_moved = !(c->q == c->q_state);
-    if (!cutoff_moved && !pw_moved && !q_moved) return;
+    if (!cutoff_moved && !pw_moved && !q_moved) return true;
   }
   if (cutoff_moved) {
     c->cutoff_state = one_pole_stick_relative(one_pole_step(c->cutoff_state, c->cutoff, m), c->cutoff, sticky_sq);
@@ -56,6 +57,7 @@ inline void svf_update(svf_coeffs* c, bool forced) {
   }
   c->hp_hb = c->k + c->kbl;
   c->hp_x = fast_rcp(1.0f + c->hp_hb * c->kbl);
+  return false;
 }
 
 // Jumps the tuning to its targets and clears the memories. [thread that processes]
@@ -121,9 +123,15 @@ inline void vocal_targets(Engine* e, float p) {
 }
 
 // One sample through the three bands; the second formant 7 dB and the third 12 dB below the
-// first. [audio thread; realtime-safe]
+// first. Once all three bands found nothing to move, updating them again is a no-op until
+// their targets change, so it is skipped (vocal_targets' caller clears bands_settled).
+// [audio thread; realtime-safe]
 inline float formant_filter(Engine* e, float x) {
-  for (int i = 0; i < 3; ++i) svf_update(&e->bands[i], false);
+  if (!e->bands_settled) {
+    bool settled = true;
+    for (int i = 0; i < 3; ++i) settled = svf_update(&e->bands[i], false) && settled;
+    e->bands_settled = settled;
+  }
   float bp[3];
   for (int i = 0; i < 3; ++i) bp[i] = svf_step(&e->bands[i], &e->band_states[i], x);
   return (bp[1] * 0.446683586f + bp[0]) + bp[2] * 0.251188636f;
