@@ -9,6 +9,7 @@
 
 #include "envelope.h"
 #include "formant.h"
+#include "formant_simd.h"
 #include "lfo.h"
 
 namespace {
@@ -210,9 +211,31 @@ void engine_apply_transport(Engine* e, const TransportInfo* t) {
 
 namespace {
 
+// The bands one after another, through the scalar functions of formant.h.
+struct ScalarBands {
+  void load(const Engine*) {}
+  void store(Engine*) {}
+  void new_targets(const Engine*) {}
+  bool update(Engine* e) { return formant_update(e); }
+  float step(Engine* e, float x) { return formant_step(e, x); }
+};
+
+// The bands side by side in SSE lanes (formant_simd.h): the same bits, a third of the work.
+struct SimdBands {
+  svf_bank bank;
+  void load(const Engine* e) { svf_bank_load(&bank, e); }
+  void store(Engine* e) { svf_bank_store(&bank, e); }
+  void new_targets(const Engine* e) { svf_bank_set_targets(&bank, e); }
+  bool update(Engine*) { return svf_bank_update(&bank); }
+  float step(Engine*, float x) { return svf_bank_step(&bank, x); }
+};
+
 // The sample loop, on a local copy of the engine so that the compiler can keep its fields in
 // registers: the output buffer is a float pointer and could otherwise alias any field.
-__attribute__((flatten)) void process_samples(Engine* e, const float* in, float* out, uint32_t n) {
+template <typename Bands>
+void process_samples(Engine* e, const float* in, float* out, uint32_t n) {
+  Bands bands;
+  bands.load(e);
   for (uint32_t i = 0; i < n; ++i) {
     const float x = in[i];
     const float env = env_tick(e, x);
@@ -224,11 +247,13 @@ __attribute__((flatten)) void process_samples(Engine* e, const float* in, float*
     // blocks: a pedal that stands still costs no retuning.
     if (!(p == e->targets_p)) {
       vocal_targets(e, p);
+      bands.new_targets(e);
       e->targets_p = p;
       e->bands_settled = 0;
     }
     e->out_position = p * 100.0f;
-    const float y = formant_filter(e, x);
+    if (!e->bands_settled) e->bands_settled = bands.update(e);
+    const float y = bands.step(e, x);
     e->mix_smoothed = (e->mix_smoothed - e->mix_target) * e->mix_coeffs.m_a1_up + e->mix_target;
     const float w = (y - x) * e->mix_smoothed + x;
     e->bypass_smoothed = (e->bypass_smoothed - e->bypass_target) * e->bypass_coeffs.m_a1_up + e->bypass_target;
@@ -238,19 +263,34 @@ __attribute__((flatten)) void process_samples(Engine* e, const float* in, float*
     e->out_lfo = lfo.value;
     e->out_env = env;
   }
+  bands.store(e);
 }
 
-}  // namespace
-
-void engine_process(Engine* e, const float* in, float* out, uint32_t n) {
+// Everything a block does before its first sample.
+void block_start(Engine* e) {
   if (e->sync_position >= 0.0) lfo_resync(e);
   env_refresh(e);
   one_pole_refresh_if_changed(&e->inc_coeffs);
   lfo_retarget(e);
   one_pole_refresh_if_changed(&e->mix_coeffs);
   one_pole_refresh_if_changed(&e->bypass_coeffs);
+}
+
+template <typename Bands>
+void process_block(Engine* e, const float* in, float* out, uint32_t n) {
+  block_start(e);
   if (n == 0) return;
   Engine local = *e;
-  process_samples(&local, in, out, n);
+  process_samples<Bands>(&local, in, out, n);
   *e = local;
+}
+
+}  // namespace
+
+void engine_process_reference(Engine* e, const float* in, float* out, uint32_t n) {
+  process_block<ScalarBands>(e, in, out, n);
+}
+
+void engine_process(Engine* e, const float* in, float* out, uint32_t n) {
+  process_block<SimdBands>(e, in, out, n);
 }

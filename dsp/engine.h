@@ -152,3 +152,8 @@ void engine_apply_transport(Engine* e, const TransportInfo* t);
 // Processes n mono samples (n may be 0); in and out may be the same buffer. Output fields
 // hold the last sample's values afterwards. [audio thread; realtime-safe]
 void engine_process(Engine* e, const float* in, float* out, uint32_t n);
+
+// The same block, with the three formant bands computed one after another by the scalar
+// functions of formant.h instead of side by side in SIMD lanes: the reference that
+// engine_process is checked against, bit for bit. [audio thread; realtime-safe]
+void engine_process_reference(Engine* e, const float* in, float* out, uint32_t n);

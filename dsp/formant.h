@@ -122,17 +122,25 @@ inline void vocal_targets(Engine* e, float p) {
   e->bands[2].q = (s * f3) * 0.00833333377f;  // 120 Hz
 }
 
-// One sample through the three bands; the second formant 7 dB and the third 12 dB below the
-// first. Once all three bands found nothing to move, updating them again is a no-op until
-// their targets change, so it is skipped (vocal_targets' caller clears bands_settled).
-// [audio thread; realtime-safe]
-inline float formant_filter(Engine* e, float x) {
-  if (!e->bands_settled) {
-    bool settled = true;
-    for (int i = 0; i < 3; ++i) settled = svf_update(&e->bands[i], false) && settled;
-    e->bands_settled = settled;
-  }
+// Updates the three bands' tuning; true when none of them had anything to move.
+inline bool formant_update(Engine* e) {
+  bool settled = true;
+  for (int i = 0; i < 3; ++i) settled = svf_update(&e->bands[i], false) && settled;
+  return settled;
+}
+
+// Steps the three bands on one input and sums them: the second formant 7 dB and the third
+// 12 dB below the first.
+inline float formant_step(Engine* e, float x) {
   float bp[3];
   for (int i = 0; i < 3; ++i) bp[i] = svf_step(&e->bands[i], &e->band_states[i], x);
   return (bp[1] * 0.446683586f + bp[0]) + bp[2] * 0.251188636f;
+}
+
+// One sample through the three bands. Once all three bands found nothing to move, updating
+// them again is a no-op until their targets change, so it is skipped (vocal_targets' caller
+// clears bands_settled). [audio thread; realtime-safe]
+inline float formant_filter(Engine* e, float x) {
+  if (!e->bands_settled) e->bands_settled = formant_update(e);
+  return formant_step(e, x);
 }

@@ -1,84 +1,24 @@
-// Writes the engine's output for a fixed set of scenarios to a file, so that two builds
-// (Linux and Windows) can be compared byte for byte: every waveform, sync with a moving
-// transport, the envelope, the mid setting, bypass toggling, at 44.1, 48 and 96 kHz.
+// Writes the engine's output for the fixed scenarios to a file, so that two builds (Linux and
+// Windows) can be compared byte for byte.
 #include <cstdio>
 #include <vector>
 
-#include "dsp/engine.h"
-#include "engine_fixture.h"
-
-namespace {
-
-struct Scenario {
-  const char* name;
-  std::initializer_list<std::pair<uint32_t, float>> params;
-  bool transport;       // a rolling host that reports its song position every block
-  bool toggle_bypass;   // bypass flips every 40 blocks
-  bool sweep_position;  // the position is automated every block
-};
-
-const Scenario kScenarios[] = {
-    {"defaults", {}, false, false, false},
-    {"sine", {{PARAM_LFO_ON, 1}, {PARAM_LFO_FREE_RATE, 3.7f}}, false, false, false},
-    {"sine-triangle", {{PARAM_LFO_ON, 1}, {PARAM_LFO_WAVEFORM, 1.5f}, {PARAM_LFO_SKEW, 40}}, false, false, false},
-    {"triangle", {{PARAM_LFO_ON, 1}, {PARAM_LFO_WAVEFORM, 2}, {PARAM_LFO_SKEW, -70}}, false, false, false},
-    {"trapezoid", {{PARAM_LFO_ON, 1}, {PARAM_LFO_WAVEFORM, 2.5f}, {PARAM_LFO_BIAS, -30}}, false, false, false},
-    {"square", {{PARAM_LFO_ON, 1}, {PARAM_LFO_WAVEFORM, 3}, {PARAM_LFO_FREE_RATE, 11}}, false, false, false},
-    {"square-random", {{PARAM_LFO_ON, 1}, {PARAM_LFO_WAVEFORM, 3.5f}}, false, false, false},
-    {"random", {{PARAM_LFO_ON, 1}, {PARAM_LFO_WAVEFORM, 4}, {PARAM_LFO_FREE_RATE, 19}}, false, false, false},
-    {"sync", {{PARAM_LFO_ON, 1}, {PARAM_LFO_SYNC, 1}, {PARAM_LFO_SYNC_RATE, 11}, {PARAM_LFO_SYNC_PHASE, 45}},
-     true, false, false},
-    {"envelope", {{PARAM_ENV_ON, 1}, {PARAM_ENV_AMOUNT, -60}, {PARAM_ENV_ATTACK, 5}, {PARAM_ENV_RELEASE, 300},
-                  {PARAM_POSITION, 80}}, false, false, false},
-    {"mid", {{PARAM_MID_ON, 1}, {PARAM_HEEL_SEX, 0}, {PARAM_TOE_AGE, 20}}, false, false, true},
-    {"bypass", {{PARAM_LFO_ON, 1}, {PARAM_MIX, 65}}, false, true, false},
-    {"everything", {{PARAM_LFO_ON, 1}, {PARAM_LFO_SYNC, 1}, {PARAM_LFO_WAVEFORM, 2.2f}, {PARAM_ENV_ON, 1},
-                    {PARAM_MID_ON, 1}, {PARAM_MIX, 80}}, true, true, true},
-};
-
-const float kRates[] = {44100.0f, 48000.0f, 96000.0f};
-const uint32_t kBlocks[] = {37, 256, 512, 1, 160};
-
-void run(const Scenario& s, float fs, std::FILE* f) {
-  Engine e = make_engine(fs, s.params);
-  const uint32_t total = static_cast<uint32_t>(fs);
-  const std::vector<float> in = test_signal(total, 98.0f / fs, 0.3f);
-  std::vector<float> out(total);
-  TransportInfo t{};
-  t.valid = TRANSPORT_ROLLING | TRANSPORT_TEMPO | TRANSPORT_POSITION | TRANSPORT_SPEED;
-  t.rolling = 1, t.tempo = 133.0f, t.speed = 1.0f;
-  uint32_t at = 0, k = 0;
-  while (at < total) {
-    uint32_t n = kBlocks[k % 5];
-    if (n > total - at) n = total - at;
-    if (s.toggle_bypass && k % 40 == 39) engine_set_parameter(&e, PARAM_BYPASS, (k / 40) % 2 ? 0.0f : 1.0f);
-    if (s.sweep_position) engine_set_parameter(&e, PARAM_POSITION, static_cast<float>(k % 101));
-    if (s.transport) {
-      t.position = at / static_cast<double>(fs) * (133.0 / 60.0);
-      engine_apply_transport(&e, &t);
-    }
-    engine_process(&e, in.data() + at, out.data() + at, n);
-    const float outs[4] = {e.out_position, e.out_lfo_phase, e.out_lfo, e.out_env};
-    std::fwrite(outs, sizeof outs, 1, f);
-    at += n, ++k;
-  }
-  std::fwrite(out.data(), sizeof(float), out.size(), f);
-}
-
-}  // namespace
+#include "scenarios.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: engine_scenarios OUT\n");
     return 2;
   }
+  std::vector<float> all;
+  for (float fs : kRates) {
+    for (const Scenario& s : kScenarios) run_scenario(s, fs, engine_process, &all);
+  }
   std::FILE* f = std::fopen(argv[1], "wb");
   if (!f) {
     std::fprintf(stderr, "engine_scenarios: cannot write %s\n", argv[1]);
     return 1;
   }
-  for (float fs : kRates) {
-    for (const Scenario& s : kScenarios) run(s, fs, f);
-  }
-  return std::fclose(f) == 0 ? 0 : 1;
+  const bool written = std::fwrite(all.data(), sizeof(float), all.size(), f) == all.size();
+  return std::fclose(f) == 0 && written ? 0 : 1;
 }

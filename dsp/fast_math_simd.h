@@ -1,0 +1,58 @@
+// Four-lane SSE2 twins of the fast primitives in fast_math.h. Single-precision add, multiply
+// and compare round exactly like their scalar forms, and every branch of a scalar primitive
+// becomes a lane select, so each lane gives the scalar function's bits. (No fused multiply-
+// add: the build forbids contraction, and the intrinsics below are separate operations.)
+// [any thread; realtime-safe]
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+inline __m128 simd_select(__m128 mask, __m128 if_set, __m128 if_clear) {
+  return _mm_or_ps(_mm_and_ps(mask, if_set), _mm_andnot_ps(mask, if_clear));
+}
+
+inline __m128 simd_sign_bits() { return _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(0x80000000u))); }
+
+inline __m128 simd_abs(__m128 x) { return _mm_andnot_ps(simd_sign_bits(), x); }
+
+// fast_rcp: magic-constant guess and two Newton steps.
+inline __m128 simd_rcp(__m128 x) {
+  __m128 r = _mm_castsi128_ps(_mm_sub_epi32(_mm_set1_epi32(0x7EF0E840), _mm_castps_si128(x)));
+  r = _mm_sub_ps(_mm_add_ps(r, r), _mm_mul_ps(_mm_mul_ps(x, r), r));
+  r = _mm_sub_ps(_mm_add_ps(r, r), _mm_mul_ps(_mm_mul_ps(x, r), r));
+  return r;
+}
+
+// fast_frac. The scalar form truncates by masking off fraction bits; here the truncation
+// goes through a 32-bit integer, which gives the same value wherever |x| < 2^23 once the sign
+// of x is put back on (masking keeps -0 for -1 < x < 0); from 2^23 up, and for inf and NaN,
+// x is its own truncation, as with the mask.
+inline __m128 simd_frac(__m128 x) {
+  const __m128 sign = _mm_and_ps(x, simd_sign_bits());
+  const __m128 small = _mm_cmplt_ps(simd_abs(x), _mm_set1_ps(8388608.0f));
+  const __m128 converted = _mm_or_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(x)), sign);
+  const __m128 t = simd_select(small, converted, x);
+  const __m128 d = _mm_sub_ps(x, t);
+  // Negative with a fractional part: both sign bits set.
+  const __m128 minus_one = _mm_castsi128_ps(_mm_srai_epi32(_mm_castps_si128(_mm_and_ps(x, d)), 31));
+  return simd_select(minus_one, _mm_add_ps(x, _mm_sub_ps(_mm_set1_ps(1.0f), t)), d);
+}
+
+// fast_sin_turns.
+inline __m128 simd_sin_turns(__m128 x) {
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 f = simd_frac(x);
+  const __m128 y = _mm_sub_ps(_mm_add_ps(f, f), one);
+  const __m128 ay = simd_abs(y);
+  const __m128 a = simd_abs(_mm_sub_ps(_mm_add_ps(ay, ay), one));
+  const __m128 b = _mm_add_ps(_mm_mul_ps(a, _mm_set1_ps(-1.5707963705062866f)), _mm_set1_ps(1.5707963705062866f));
+  const __m128 s = _mm_add_ps(
+      _mm_mul_ps(_mm_add_ps(_mm_mul_ps(b, _mm_set1_ps(-0.11073982f)), _mm_set1_ps(-0.0573853403f)), _mm_mul_ps(b, b)),
+      b);
+  const __m128 neg_y_sign = _mm_andnot_ps(y, simd_sign_bits());  // the sign bit of -y
+  return _mm_or_ps(simd_abs(s), neg_y_sign);
+}
+
+inline __m128 simd_cos_turns(__m128 x) { return simd_sin_turns(_mm_add_ps(x, _mm_set1_ps(0.25f))); }

@@ -1,0 +1,50 @@
+// The SIMD band bank and the SIMD primitives give the scalar code's bits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "dsp/fast_math.h"
+#include "dsp/fast_math_simd.h"
+#include "scenarios.h"
+
+namespace {
+
+TEST(Simd, BlocksMatchTheScalarReferenceInEveryScenario) {
+  for (float fs : kRates) {
+    for (const Scenario& s : kScenarios) {
+      std::vector<float> simd, scalar;
+      run_scenario(s, fs, engine_process, &simd);
+      run_scenario(s, fs, engine_process_reference, &scalar);
+      ASSERT_EQ(simd.size(), scalar.size());
+      EXPECT_EQ(std::memcmp(simd.data(), scalar.data(), simd.size() * sizeof(float)), 0) << s.name << " at " << fs;
+    }
+  }
+}
+
+// The primitives over awkward inputs: signed zeros, tiny and huge magnitudes, whole numbers,
+// the 2^23 boundary, infinities and NaN.
+TEST(Simd, PrimitivesMatchScalarBits) {
+  std::vector<float> xs = {0.0f, -0.0f, 1e-30f, -1e-30f, 0.25f, -0.25f, 0.5f, 0.75f, 1.0f, -1.0f, 3.999f,
+                           -3.5f, 8388607.5f, -8388607.5f, 8388608.0f, -8388609.0f, 1e20f, -1e20f,
+                           std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN(), 123.456f, 0.2495f};
+  for (int i = 0; i < 4000; ++i) xs.push_back((i - 2000) * 0.0137f);
+  while (xs.size() % 4) xs.push_back(0.1f);
+  for (size_t i = 0; i < xs.size(); i += 4) {
+    const __m128 v = _mm_loadu_ps(&xs[i]);
+    alignas(16) float frac[4], sin[4], rcp[4];
+    _mm_store_ps(frac, simd_frac(v));
+    _mm_store_ps(sin, simd_sin_turns(v));
+    _mm_store_ps(rcp, simd_rcp(simd_abs(v)));
+    for (int l = 0; l < 4; ++l) {
+      const float x = xs[i + l];
+      EXPECT_EQ(fast_bits(frac[l]), fast_bits(fast_frac(x))) << "frac " << x;
+      EXPECT_EQ(fast_bits(sin[l]), fast_bits(fast_sin_turns(x))) << "sin " << x;
+      EXPECT_EQ(fast_bits(rcp[l]), fast_bits(fast_rcp(std::fabs(x)))) << "rcp " << x;
+    }
+  }
+}
+
+}  // namespace
