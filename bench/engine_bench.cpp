@@ -60,6 +60,8 @@ void run(benchmark::State& state, Engine e, bool transport) {
     at += block;
   }
   platform_fp_restore(fp);
+  // Where the pedal ended up, so a reader can see that it moves rather than sitting at an end.
+  state.counters["position"] = e.out_position;
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * block);
   // Seconds per sample, printed with an SI prefix (n for nanoseconds).
   state.counters["per_sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * block,
@@ -68,9 +70,15 @@ void run(benchmark::State& state, Engine e, bool transport) {
 
 void BM_Static(benchmark::State& s) { run(s, make({}), false); }
 void BM_Lfo(benchmark::State& s) { run(s, make({{PARAM_LFO_ON, 1}}), false); }
-void BM_Envelope(benchmark::State& s) { run(s, make({{PARAM_ENV_ON, 1}}), false); }
+// Amounts chosen so that the pedal really moves: a full-depth envelope on this input would
+// pin it at the toe, which costs nothing.
+void BM_Envelope(benchmark::State& s) {
+  run(s, make({{PARAM_ENV_ON, 1}, {PARAM_ENV_AMOUNT, 4}, {PARAM_POSITION, 20}}), false);
+}
 void BM_Everything(benchmark::State& s) {
-  run(s, make({{PARAM_LFO_ON, 1}, {PARAM_LFO_SYNC, 1}, {PARAM_ENV_ON, 1}, {PARAM_MID_ON, 1}, {PARAM_MIX, 80}}), true);
+  run(s, make({{PARAM_LFO_ON, 1}, {PARAM_LFO_SYNC, 1}, {PARAM_LFO_AMOUNT, 60}, {PARAM_ENV_ON, 1},
+               {PARAM_ENV_AMOUNT, 3}, {PARAM_POSITION, 30}, {PARAM_MID_ON, 1}, {PARAM_MIX, 80}}),
+      true);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "formant.h"
 #include "formant_simd.h"
 #include "lfo.h"
+#include "lfo_simd.h"
 
 namespace {
 
@@ -211,59 +212,76 @@ void engine_apply_transport(Engine* e, const TransportInfo* t) {
 
 namespace {
 
-// The bands one after another, through the scalar functions of formant.h.
-struct ScalarBands {
+// The reference path: the bands one after another and one LFO sample at a time, through the
+// scalar functions of formant.h and lfo.h.
+struct ScalarPath {
   void load(const Engine*) {}
   void store(Engine*) {}
-  void new_targets(const Engine*) {}
+  void retune(Engine* e, float p) { vocal_targets(e, p); }
   bool update(Engine* e) { return formant_update(e); }
   float step(Engine* e, float x) { return formant_step(e, x); }
+  void lfo(Engine* e, lfo_out* out, uint32_t count) {
+    for (uint32_t j = 0; j < count; ++j) out[j] = lfo_tick(e);
+  }
 };
 
-// The bands side by side in SSE lanes (formant_simd.h): the same bits, a third of the work.
-struct SimdBands {
+// The fast path: the bands side by side in SSE lanes (formant_simd.h), tuned together, and
+// four LFO samples at a time (lfo_simd.h). The same bits as the reference path. The band
+// targets live in the bank during the block and reach the engine record at its end.
+struct SimdPath {
   svf_bank bank;
   void load(const Engine* e) { svf_bank_load(&bank, e); }
   void store(Engine* e) { svf_bank_store(&bank, e); }
-  void new_targets(const Engine* e) { svf_bank_set_targets(&bank, e); }
+  void retune(Engine* e, float p) { svf_bank_vocal_targets(&bank, e, p); }
   bool update(Engine*) { return svf_bank_update(&bank); }
   float step(Engine*, float x) { return svf_bank_step(&bank, x); }
+  void lfo(Engine* e, lfo_out* out, uint32_t count) {
+    if (count == 4) return lfo_tick4(e, out);
+    for (uint32_t j = 0; j < count; ++j) out[j] = lfo_tick(e);
+  }
 };
 
 // The sample loop, on a local copy of the engine so that the compiler can keep its fields in
-// registers: the output buffer is a float pointer and could otherwise alias any field.
-template <typename Bands>
+// registers: the output buffer is a float pointer and could otherwise alias any field. The
+// LFO runs four samples ahead of the rest; it shares no state with the envelope, the filter
+// or the mix, so the order of their steps does not matter.
+template <typename Path>
 void process_samples(Engine* e, const float* in, float* out, uint32_t n) {
-  Bands bands;
-  bands.load(e);
-  for (uint32_t i = 0; i < n; ++i) {
-    const float x = in[i];
-    const float env = env_tick(e, x);
-    const lfo_out lfo = lfo_tick(e);
-    float p = (e->position + env) + lfo.value;
-    p = p < 0.0f ? 0.0f : p;
-    p = p > 1.0f ? 1.0f : p;
-    // The targets are a pure function of p and the settings, which only change between
-    // blocks: a pedal that stands still costs no retuning.
-    if (!(p == e->targets_p)) {
-      vocal_targets(e, p);
-      bands.new_targets(e);
-      e->targets_p = p;
-      e->bands_settled = 0;
+  Path path;
+  path.load(e);
+  for (uint32_t group = 0; group < n; group += 4) {
+    const uint32_t count = n - group < 4 ? n - group : 4;
+    lfo_out lfos[4];
+    path.lfo(e, lfos, count);
+    for (uint32_t j = 0; j < count; ++j) {
+      const uint32_t i = group + j;
+      const lfo_out lfo = lfos[j];
+      const float x = in[i];
+      const float env = env_tick(e, x);
+      float p = (e->position + env) + lfo.value;
+      p = p < 0.0f ? 0.0f : p;
+      p = p > 1.0f ? 1.0f : p;
+      // The targets are a pure function of p and the settings, which only change between
+      // blocks: a pedal that stands still costs no retuning.
+      if (!(p == e->targets_p)) {
+        path.retune(e, p);
+        e->targets_p = p;
+        e->bands_settled = 0;
+      }
+      e->out_position = p * 100.0f;
+      if (!e->bands_settled) e->bands_settled = path.update(e);
+      const float y = path.step(e, x);
+      e->mix_smoothed = (e->mix_smoothed - e->mix_target) * e->mix_coeffs.m_a1_up + e->mix_target;
+      const float w = (y - x) * e->mix_smoothed + x;
+      e->bypass_smoothed = (e->bypass_smoothed - e->bypass_target) * e->bypass_coeffs.m_a1_up + e->bypass_target;
+      const float dry = in[i];  // read again: in and out may be one buffer
+      out[i] = (w - dry) * e->bypass_smoothed + dry;
+      e->out_lfo_phase = lfo.phase;
+      e->out_lfo = lfo.value;
+      e->out_env = env;
     }
-    e->out_position = p * 100.0f;
-    if (!e->bands_settled) e->bands_settled = bands.update(e);
-    const float y = bands.step(e, x);
-    e->mix_smoothed = (e->mix_smoothed - e->mix_target) * e->mix_coeffs.m_a1_up + e->mix_target;
-    const float w = (y - x) * e->mix_smoothed + x;
-    e->bypass_smoothed = (e->bypass_smoothed - e->bypass_target) * e->bypass_coeffs.m_a1_up + e->bypass_target;
-    const float dry = in[i];  // read again: in and out may be one buffer
-    out[i] = (w - dry) * e->bypass_smoothed + dry;
-    e->out_lfo_phase = lfo.phase;
-    e->out_lfo = lfo.value;
-    e->out_env = env;
   }
-  bands.store(e);
+  path.store(e);
 }
 
 // Everything a block does before its first sample.
@@ -276,21 +294,21 @@ void block_start(Engine* e) {
   one_pole_refresh_if_changed(&e->bypass_coeffs);
 }
 
-template <typename Bands>
+template <typename Path>
 void process_block(Engine* e, const float* in, float* out, uint32_t n) {
   block_start(e);
   if (n == 0) return;
   Engine local = *e;
-  process_samples<Bands>(&local, in, out, n);
+  process_samples<Path>(&local, in, out, n);
   *e = local;
 }
 
 }  // namespace
 
 void engine_process_reference(Engine* e, const float* in, float* out, uint32_t n) {
-  process_block<ScalarBands>(e, in, out, n);
+  process_block<ScalarPath>(e, in, out, n);
 }
 
 void engine_process(Engine* e, const float* in, float* out, uint32_t n) {
-  process_block<SimdBands>(e, in, out, n);
+  process_block<SimdPath>(e, in, out, n);
 }

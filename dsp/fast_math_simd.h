@@ -25,19 +25,50 @@ inline __m128 simd_rcp(__m128 x) {
   return r;
 }
 
-// fast_frac. The scalar form truncates by masking off fraction bits; here the truncation
-// goes through a 32-bit integer, which gives the same value wherever |x| < 2^23 once the sign
-// of x is put back on (masking keeps -0 for -1 < x < 0); from 2^23 up, and for inf and NaN,
-// x is its own truncation, as with the mask.
-inline __m128 simd_frac(__m128 x) {
+// The truncation of fast_floor and fast_frac. The scalar form masks off fraction bits; here
+// the truncation goes through a 32-bit integer, which gives the same value wherever
+// |x| < 2^23 once the sign of x is put back on (masking keeps -0 for -1 < x < 0); from 2^23
+// up, and for inf and NaN, x is its own truncation, as with the mask. minus_one is all ones
+// where x is negative with a fractional part (both sign bits set).
+struct simd_trunc_parts {
+  __m128 t;
+  __m128 d;          // x - t
+  __m128 minus_one;  // lane mask
+};
+
+inline simd_trunc_parts simd_trunc(__m128 x) {
   const __m128 sign = _mm_and_ps(x, simd_sign_bits());
   const __m128 small = _mm_cmplt_ps(simd_abs(x), _mm_set1_ps(8388608.0f));
   const __m128 converted = _mm_or_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(x)), sign);
   const __m128 t = simd_select(small, converted, x);
   const __m128 d = _mm_sub_ps(x, t);
-  // Negative with a fractional part: both sign bits set.
-  const __m128 minus_one = _mm_castsi128_ps(_mm_srai_epi32(_mm_castps_si128(_mm_and_ps(x, d)), 31));
-  return simd_select(minus_one, _mm_add_ps(x, _mm_sub_ps(_mm_set1_ps(1.0f), t)), d);
+  return {t, d, _mm_castsi128_ps(_mm_srai_epi32(_mm_castps_si128(_mm_and_ps(x, d)), 31))};
+}
+
+// fast_floor.
+inline __m128 simd_floor(__m128 x) {
+  const simd_trunc_parts p = simd_trunc(x);
+  return simd_select(p.minus_one, _mm_sub_ps(p.t, _mm_set1_ps(1.0f)), p.t);
+}
+
+// fast_frac.
+inline __m128 simd_frac(__m128 x) {
+  const simd_trunc_parts p = simd_trunc(x);
+  return simd_select(p.minus_one, _mm_add_ps(x, _mm_sub_ps(_mm_set1_ps(1.0f), p.t)), p.d);
+}
+
+// fast_pow2, for inputs below 2^31 (the engine's are 7.7 to 11.7).
+inline __m128 simd_pow2(__m128 x) {
+  const __m128i sign = _mm_srli_epi32(_mm_castps_si128(x), 31);
+  const __m128i i = _mm_sub_epi32(_mm_cvttps_epi32(x), sign);
+  const __m128 f = _mm_sub_ps(x, _mm_cvtepi32_ps(i));
+  const __m128 p = _mm_castsi128_ps(_mm_add_epi32(_mm_slli_epi32(i, 23), _mm_set1_epi32(0x3F800000)));
+  const __m128 poly = _mm_add_ps(
+      _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(f, _mm_set1_ps(0.0794415399f)), _mm_set1_ps(0.227411285f)), f),
+                            _mm_set1_ps(0.693147182f)),
+                 _mm_mul_ps(f, p)),
+      p);
+  return _mm_andnot_ps(_mm_cmplt_ps(x, _mm_set1_ps(-126.0f)), poly);
 }
 
 // fast_sin_turns.

@@ -62,10 +62,12 @@ inline void svf_bank_load(svf_bank* k, const Engine* e) {
   k->prewarp_freq = SVF_BANK_GATHER(b, prewarp_freq);
 }
 
-// Writes back what the block changes (targets are the engine's own already).
+// Writes back what the block changes.
 inline void svf_bank_store(const svf_bank* k, Engine* e) {
   svf_coeffs* b = e->bands;
   svf_state* s = e->band_states;
+  SVF_BANK_SCATTER(k->cutoff, b, cutoff);
+  SVF_BANK_SCATTER(k->q, b, q);
   SVF_BANK_SCATTER(k->cutoff_state, b, cutoff_state);
   SVF_BANK_SCATTER(k->q_state, b, q_state);
   SVF_BANK_SCATTER(k->prewarp_state, b, prewarp_state);
@@ -78,6 +80,37 @@ inline void svf_bank_store(const svf_bank* k, Engine* e) {
   SVF_BANK_SCATTER(k->lp_z1, s, lp_z1);
   SVF_BANK_SCATTER(k->bp_z1, s, bp_z1);
   SVF_BANK_SCATTER(k->cutoff_z1, s, cutoff_z1);
+}
+
+// vocal_targets for the three bands at once, into the bank: lane i computes formant i's
+// frequency and Q with the scalar code's operations (lane 2's s * F3 equals F3 * s).
+inline void svf_bank_vocal_targets(svf_bank* k, const Engine* e, float p) {
+  const float* a;
+  const float* b;
+  float t;
+  if (e->mid_on) {
+    if (p + p >= 1.0f) {
+      a = e->mid, b = e->toe, t = (p + p) - 1.0f;
+    } else {
+      a = e->heel, b = e->mid, t = p + p;
+    }
+  } else {
+    a = e->heel, b = e->toe, t = p;
+  }
+  const __m128 ta = _mm_set1_ps(t);
+  const __m128 av = _mm_loadu_ps(a);  // jaw, tongue, color, sex
+  const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(b), av), ta), av);
+  const float age = (b[VOCAL_AGE] - a[VOCAL_AGE]) * t + a[VOCAL_AGE];
+  alignas(16) float lanes[4];
+  _mm_store_ps(lanes, v);
+  const __m128 controls = _mm_setr_ps(lanes[VOCAL_JAW], lanes[VOCAL_TONGUE], lanes[VOCAL_COLOR], lanes[VOCAL_JAW]);
+  const __m128 f = simd_pow2(_mm_add_ps(_mm_mul_ps(controls, _mm_setr_ps(2.03242159f, 1.8845228f, 0.63226819f, 2.03242159f)),
+                                        _mm_setr_ps(7.78135967f, 9.3442955f, 10.9657841f, 7.78135967f)));
+  const float u = 1.0f - lanes[VOCAL_SEX];
+  const float w = 1.0f - age;
+  const float s = ((u * 0.100000024f + 0.350000024f) - u * 0.179999948f) * w + (u * 0.179999948f + 1.0f);
+  k->cutoff = _mm_mul_ps(f, _mm_set1_ps(s));
+  k->q = _mm_mul_ps(k->cutoff, _mm_setr_ps(0.0125f, 0.00999999978f, 0.00833333377f, 0.0125f));
 }
 
 inline __m128 svf_bank_smooth_step(__m128 y_z1, __m128 x, __m128 m) {
