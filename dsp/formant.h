@@ -90,19 +90,25 @@ inline float svf_step(const svf_coeffs* c, svf_state* s, float x) {
 // Sets the three bands' cutoff and Q targets from the modulated pedal position p (0..1):
 // blend two vocal settings, map jaw, tongue and color to the formants, scale by sex and age.
 // [audio thread; realtime-safe]
-inline void vocal_targets(Engine* e, float p) {
+// The two neighbouring vocal settings at pedal position p and the blend t between them:
+// heel to toe, or with the mid setting heel to mid and mid to toe.
+struct vocal_pair {
   const float* a;
   const float* b;
   float t;
-  if (e->mid_on) {
-    if (p + p >= 1.0f) {
-      a = e->mid, b = e->toe, t = (p + p) - 1.0f;
-    } else {
-      a = e->heel, b = e->mid, t = p + p;
-    }
-  } else {
-    a = e->heel, b = e->toe, t = p;
-  }
+};
+
+inline vocal_pair vocal_neighbours(const Engine* e, float p) {
+  if (!e->mid_on) return {e->heel, e->toe, p};
+  if (p + p >= 1.0f) return {e->mid, e->toe, (p + p) - 1.0f};
+  return {e->heel, e->mid, p + p};
+}
+
+inline void vocal_targets(Engine* e, float p) {
+  const vocal_pair pair = vocal_neighbours(e, p);
+  const float* a = pair.a;
+  const float* b = pair.b;
+  const float t = pair.t;
   float v[VOCAL_CONTROLS];
   for (int i = 0; i < VOCAL_CONTROLS; ++i) v[i] = (b[i] - a[i]) * t + a[i];
 

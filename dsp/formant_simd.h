@@ -10,6 +10,7 @@
 
 #include "engine.h"
 #include "fast_math_simd.h"
+#include "formant.h"
 #include "smoothing.h"
 
 struct svf_bank {
@@ -85,18 +86,10 @@ inline void svf_bank_store(const svf_bank* k, Engine* e) {
 // vocal_targets for the three bands at once, into the bank: lane i computes formant i's
 // frequency and Q with the scalar code's operations (lane 2's s * F3 equals F3 * s).
 inline void svf_bank_vocal_targets(svf_bank* k, const Engine* e, float p) {
-  const float* a;
-  const float* b;
-  float t;
-  if (e->mid_on) {
-    if (p + p >= 1.0f) {
-      a = e->mid, b = e->toe, t = (p + p) - 1.0f;
-    } else {
-      a = e->heel, b = e->mid, t = p + p;
-    }
-  } else {
-    a = e->heel, b = e->toe, t = p;
-  }
+  const vocal_pair pair = vocal_neighbours(e, p);
+  const float* a = pair.a;
+  const float* b = pair.b;
+  const float t = pair.t;
   const __m128 ta = _mm_set1_ps(t);
   const __m128 av = _mm_loadu_ps(a);  // jaw, tongue, color, sex
   const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(b), av), ta), av);
