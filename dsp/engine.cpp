@@ -3,6 +3,7 @@
 // that they inline into the sample loop below.
 #include "engine.h"
 
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -300,7 +301,8 @@ void process_block(Engine* e, const float* in, float* out, uint32_t n) {
   if (n == 0) return;
   Engine local = *e;
   process_samples<Path>(&local, in, out, n);
-  *e = local;
+  // Everything before values; those and the sample rate are the block's inputs only.
+  std::memcpy(static_cast<void*>(e), &local, offsetof(Engine, values));
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 // (formant.h), then blends with the dry signal through the smoothed mix and bypass.
 //
 // Threads: every function here runs on one thread at a time; the adapters serialise state
-// restores against processing with their own lock. Processing functions are realtime-safe and
+// restores against processing with their own lock. The one exception: engine_process and
+// engine_apply_transport never write values and sample_rate, so another thread may read
+// those two while holding the lock under which the adapter calls engine_set_parameter and
+// engine_set_sample_rate. No other field may be read from another thread. Processing functions are realtime-safe and
 // rely on the caller having set flush-to-zero and denormals-are-zero.
 #pragma once
 
@@ -92,10 +95,12 @@ struct Engine {
   float lfo_hold;                 // current sample-and-hold value
   svf_state band_states[3];       // the three filters' memories
   uint64_t rand_state;            // generator state
-  float values[PARAM_INPUT_COUNT];  // plain value of every input as last set
-  float sample_rate;                // Hz; 0 until set
   float targets_p;                  // position the band targets were last set for; NaN: stale
   uint8_t bands_settled;            // 1 while every band sits on its targets
+  // Last, so that block processing, which never changes them, never writes them either:
+  // a state thread may copy them under the adapter's lock while a block runs.
+  float values[PARAM_INPUT_COUNT];  // plain value of every input as last set
+  float sample_rate;                // Hz; 0 until set
 };
 
 // Host transport for one block, filled by the adapters. A field means something only while
