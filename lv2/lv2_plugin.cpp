@@ -1,0 +1,205 @@
+// The LV2 instance: instantiate, connect_port, activate, run, cleanup.
+#include "lv2/lv2_plugin.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <lv2/atom/atom.h>
+#include <lv2/core/lv2_util.h>
+#include <lv2/state/state.h>
+#include <lv2/time/time.h>
+
+#include "lv2/lv2_state.h"
+#include "lv2/lv2_transport.h"
+#include "yawpa_settings.h"
+
+namespace {
+
+Lv2Plugin* from_handle(LV2_Handle h) { return static_cast<Lv2Plugin*>(h); }
+
+
+void map_urids(Lv2Plugin* self) {
+  LV2_URID_Map* m = self->map;
+  auto map = [m](const char* uri) { return m->map(m->handle, uri); };
+  Lv2Urids& u = self->urids;
+  u.atom_chunk = map(LV2_ATOM__Chunk);
+  u.state_data = map(LV2_STATE_DATA_URI);
+  u.atom_blank = map(LV2_ATOM__Blank);
+  u.atom_object = map(LV2_ATOM__Object);
+  u.time_position = map(LV2_TIME__Position);
+  u.time_speed = map(LV2_TIME__speed);
+  u.time_bpm = map(LV2_TIME__beatsPerMinute);
+  u.time_beat = map(LV2_TIME__beat);
+  u.time_beats_per_bar = map(LV2_TIME__beatsPerBar);
+  u.time_beat_unit = map(LV2_TIME__beatUnit);
+  u.time_bar = map(LV2_TIME__bar);
+  u.time_bar_beat = map(LV2_TIME__barBeat);
+}
+
+// The buffer of parameter p's control port, or null while it is not connected.
+const float* control_port(const Lv2Plugin* self, uint32_t p) {
+  return static_cast<const float*>(self->ports[LV2_PORT_FIRST_INPUT + p]);
+}
+
+// Differs, with a NaN on either side counting as different (so a NaN is never "settled").
+bool differs(float a, float b) { return !(a == b); }
+
+// A block that got the lock after a state call held it brings the engine in line: with the
+// whole restored set, or with every port change it could only remember meanwhile.
+void resync_engine(Lv2Plugin* self) {
+  if (self->reload_staged) {
+    for (uint32_t p = 0; p < PARAM_INPUT_COUNT; ++p) {
+      self->latest_values[p] = self->staged_values[p];
+      engine_set_parameter(&self->engine, p, self->staged_values[p]);
+    }
+  } else {
+    for (uint32_t p = 0; p < PARAM_INPUT_COUNT; ++p) {
+      if (!differs(self->latest_values[p], self->staged_values[p])) continue;
+      self->staged_values[p] = self->latest_values[p];
+      engine_set_parameter(&self->engine, p, self->latest_values[p]);
+    }
+  }
+}
+
+// Reads every connected control port; a changed value is always remembered, and reaches the
+// engine (and the staged copy) only while we hold the lock.
+void read_control_ports(Lv2Plugin* self, bool locked) {
+  for (uint32_t p = 0; p < PARAM_INPUT_COUNT; ++p) {
+    const float* port = control_port(self, p);
+    if (!port) continue;
+    const float x = lv2_port_convert(p, *port);
+    if (!differs(x, self->latest_values[p])) continue;
+    self->latest_values[p] = x;
+    if (!locked) continue;
+    self->staged_values[p] = x;
+    engine_set_parameter(&self->engine, p, x);
+  }
+}
+
+void write_outputs(Lv2Plugin* self) {
+  const float values[PARAM_OUTPUT_COUNT] = {self->engine.out_position, self->engine.out_lfo_phase,
+                                            self->engine.out_lfo, self->engine.out_env};
+  for (uint32_t i = 0; i < PARAM_OUTPUT_COUNT; ++i) {
+    auto* port = static_cast<float*>(self->ports[LV2_PORT_FIRST_OUTPUT + i]);
+    if (port) *port = values[i];
+  }
+}
+
+}  // namespace
+
+LV2_Handle lv2_plugin_instantiate(const LV2_Descriptor*, double sample_rate, const char*,
+                                  const LV2_Feature* const* features) {
+  void* memory = std::malloc(sizeof(Lv2Plugin));
+  if (!memory) return nullptr;
+  Lv2Plugin* self = new (memory) Lv2Plugin{};
+
+  LV2_Log_Log* log = nullptr;
+  LV2_URID_Map* map = nullptr;
+  const char* missing = lv2_features_query(features, LV2_LOG__log, &log, false, LV2_URID__map, &map,
+                                           true, nullptr);
+  // The logger's level URIDs are 0 without a map; it then still reaches the host log (or
+  // standard error), only without a level the host can recognise.
+  lv2_log_logger_init(&self->logger, map, log);
+  if (missing) lv2_log_error(&self->logger, "Missing feature <%s>\n", missing);
+  self->map = map;
+  if (map) map_urids(self);
+
+  engine_init(&self->engine);
+  engine_set_sample_rate(&self->engine, static_cast<float>(sample_rate));
+  // Parameters start at their defaults, so that a state saved before the first activation
+  // holds sensible values.
+  for (uint32_t p = 0; p < PARAM_INPUT_COUNT; ++p) {
+    const float def = lv2_port_rows[p].def;
+    self->latest_values[p] = self->staged_values[p] = def;
+    engine_set_parameter(&self->engine, p, def);
+  }
+  self->engine_synced = true;
+  return self;
+}
+
+void lv2_plugin_connect_port(LV2_Handle instance, uint32_t port, void* data) {
+  if (port >= LV2_PORT_COUNT) return;
+  from_handle(instance)->ports[port] = data;
+}
+
+void lv2_plugin_activate(LV2_Handle instance) {
+  Lv2Plugin* self = from_handle(instance);
+  // Activation and state calls are both on the host's instantiation side, but taking the lock
+  // (instead of merely clearing it) keeps a concurrent save from copying a half-set engine.
+  values_lock_acquire(&self->values_lock);
+  for (uint32_t p = 0; p < PARAM_INPUT_COUNT; ++p) {
+    const float* port = control_port(self, p);
+    // Defaults are engine values already: the bypass default 0 means not bypassed.
+    const float x = port ? lv2_port_convert(p, *port) : lv2_port_rows[p].def;
+    self->latest_values[p] = x;
+    engine_set_parameter(&self->engine, p, x);
+  }
+  std::memcpy(self->staged_values, self->latest_values, sizeof self->staged_values);
+  self->engine_synced = true;
+  self->reload_staged = false;
+  engine_reset(&self->engine);
+  values_lock_release(&self->values_lock);
+  // Nothing is known about the host's transport until it says something.
+  self->transport_resync = true;
+  self->transport.valid = 0;
+  self->transport.changed = 0;
+}
+
+void lv2_plugin_run(LV2_Handle instance, uint32_t n) {
+  Lv2Plugin* self = from_handle(instance);
+  const uint32_t fp_saved = platform_fp_enter();
+
+  const bool locked = values_lock_try(&self->values_lock);
+  if (locked) {
+    if (!self->engine_synced) resync_engine(self);
+    self->engine_synced = true;
+    self->reload_staged = false;
+  }
+  read_control_ports(self, locked);
+  if (locked) values_lock_release(&self->values_lock);
+
+  const LV2_Atom_Sequence* events =
+      self->map ? static_cast<const LV2_Atom_Sequence*>(self->ports[LV2_PORT_EVENTS]) : nullptr;
+  lv2_transport_read(&self->transport, &self->urids, events);
+  if (self->transport.changed != 0 || self->transport_resync) {
+    engine_apply_transport(&self->engine, &self->transport);
+    self->transport_resync = false;
+  }
+
+  const auto* in = static_cast<const float*>(self->ports[LV2_PORT_AUDIO_IN]);
+  auto* out = static_cast<float*>(self->ports[LV2_PORT_AUDIO_OUT]);
+  // Audio ports are the host's duty to connect; a host that forgets one gets an untouched
+  // buffer rather than a crash: the block still runs, with no samples.
+  engine_process(&self->engine, in, out, (in && out) ? n : 0);
+  write_outputs(self);
+
+  platform_fp_restore(fp_saved);
+}
+
+void lv2_plugin_cleanup(LV2_Handle instance) {
+  Lv2Plugin* self = from_handle(instance);
+  self->~Lv2Plugin();
+  std::free(self);
+}
+
+const void* lv2_plugin_extension_data(const char* uri) {
+  if (std::strcmp(uri, LV2_STATE__interface) == 0) return &lv2_state_interface;
+  return nullptr;
+}
+
+void lv2_plugin_lock_for_state(Lv2Plugin* plugin) {
+  values_lock_acquire(&plugin->values_lock);
+  plugin->engine_synced = false;
+}
+
+const LV2_Descriptor lv2_plugin_descriptor = {
+    YAWPA_LV2_URI,               // URI
+    lv2_plugin_instantiate,      // instantiate
+    lv2_plugin_connect_port,     // connect_port
+    lv2_plugin_activate,         // activate
+    lv2_plugin_run,              // run
+    nullptr,                     // deactivate: nothing to undo
+    lv2_plugin_cleanup,          // cleanup
+    lv2_plugin_extension_data,   // extension_data
+};

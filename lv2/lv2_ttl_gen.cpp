@@ -1,0 +1,184 @@
+// Writes the bundle's description files from the parameter table, at build time, so that the
+// ports a host sees can never drift from what the binary does:
+//   lv2_ttl_gen <bundle folder> <binary file name>
+// writes manifest.ttl (the plug-in URI, its binary, its data file) and korvo-yawpa.ttl (the
+// plug-in with its 39 ports). Runs natively, or under Wine for the Windows build.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "dsp/params.h"
+#include "lv2/lv2_ports.h"
+#include "yawpa_settings.h"
+
+namespace {
+
+constexpr const char* kDataFile = "korvo-yawpa.ttl";
+
+// Released versions carry an even, non-zero minor version (odd ones mark development builds).
+constexpr int kMinorVersion = 2;
+constexpr int kMicroVersion = 0;
+
+// The shortest decimal that reads back as the same float, always in plain decimal notation
+// with a point, so that Turtle reads a decimal literal and the host's default equals the
+// engine's default exactly.
+std::string number(float value) {
+  char text[64];
+  for (int decimals = 1; decimals <= 12; ++decimals) {
+    std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(value));
+    if (std::strtof(text, nullptr) == value) break;
+  }
+  return text;
+}
+
+// Host unit labels of the parameter table to LV2 units; the sync phase has no label in the
+// table (hosts print it bare) but is in degrees.
+const char* lv2_unit(uint32_t param) {
+  if (param == PARAM_LFO_SYNC_PHASE) return "units:degree";
+  const char* unit = param_infos[param].unit;
+  if (std::strcmp(unit, "%") == 0) return "units:pc";
+  if (std::strcmp(unit, "Hz") == 0) return "units:hz";
+  if (std::strcmp(unit, "ms") == 0) return "units:ms";
+  return nullptr;
+}
+
+const char* const kWaveforms[] = {"Sine", "Triangle", "Square", "Random"};
+
+// Sync rates 1..24 come in threes, dotted, straight and triplet, from a whole note to 1/128.
+std::string sync_rate_label(int rate) {
+  static const char* const notes[] = {"1/1", "1/2", "1/4", "1/8", "1/16", "1/32", "1/64", "1/128"};
+  static const char* const marks[] = {".", "", "T"};
+  return std::string(notes[(rate - 1) / 3]) + marks[(rate - 1) % 3];
+}
+
+// Output port symbols; outputs have no state key.
+const char* const kOutputSymbols[PARAM_OUTPUT_COUNT] = {"mod_position", "lfo_phase", "lfo_out", "env_out"};
+
+void scale_point(std::string* out, const std::string& label, int value, bool last) {
+  *out += "\t\t\t[ rdfs:label \"" + label + "\" ; rdf:value " + number(static_cast<float>(value)) +
+          " ]" + (last ? " ;\n" : " ,\n");
+}
+
+std::string input_port(uint32_t p) {
+  const Lv2PortRow& row = lv2_port_rows[p];
+  const bool enabled = p == PARAM_BYPASS;  // shown inverted, as the host's enable switch
+  std::string s = "\t\ta lv2:InputPort , lv2:ControlPort ;\n";
+  s += "\t\tlv2:index " + std::to_string(LV2_PORT_FIRST_INPUT + p) + " ;\n";
+  s += std::string("\t\tlv2:symbol \"") + (enabled ? "enabled" : param_state_keys[p]) + "\" ;\n";
+  s += std::string("\t\tlv2:name \"") + (enabled ? "Enabled" : param_infos[p].title) + "\" ;\n";
+  s += "\t\tlv2:default " + number(enabled ? 1.0f - row.def : row.def) + " ;\n";
+  s += "\t\tlv2:minimum " + number(row.min) + " ;\n";
+  s += "\t\tlv2:maximum " + number(row.max) + " ;\n";
+  if (enabled) s += "\t\tlv2:designation lv2:enabled ;\n";
+  if (row.kind & (PARAM_FLAG_TOGGLE | PARAM_FLAG_BYPASS)) s += "\t\tlv2:portProperty lv2:toggled , lv2:integer ;\n";
+  else if (row.kind & PARAM_FLAG_INTEGER) s += "\t\tlv2:portProperty lv2:integer , lv2:enumeration ;\n";
+  if (param_input_ranges[p].flags & PARAM_FLAG_LOG) s += "\t\tlv2:portProperty pprops:logarithmic ;\n";
+  if (const char* unit = lv2_unit(p)) s += std::string("\t\tunits:unit ") + unit + " ;\n";
+  if (p == PARAM_LFO_WAVEFORM) {
+    s += "\t\tlv2:scalePoint\n";
+    for (int i = 0; i < 4; ++i) scale_point(&s, kWaveforms[i], i + 1, i == 3);
+  }
+  if (p == PARAM_LFO_SYNC_RATE) {
+    s += "\t\tlv2:scalePoint\n";
+    for (int r = 1; r <= 24; ++r) scale_point(&s, sync_rate_label(r), r, r == 24);
+  }
+  return s;
+}
+
+std::string output_port(uint32_t i) {
+  const uint32_t param = lv2_output_params[i];
+  const ParamRange* r = param_range(param);
+  std::string s = "\t\ta lv2:OutputPort , lv2:ControlPort ;\n";
+  s += "\t\tlv2:index " + std::to_string(LV2_PORT_FIRST_OUTPUT + i) + " ;\n";
+  s += std::string("\t\tlv2:symbol \"") + kOutputSymbols[i] + "\" ;\n";
+  s += std::string("\t\tlv2:name \"") + param_infos[param].title + "\" ;\n";
+  s += "\t\tlv2:minimum " + number(static_cast<float>(r->min)) + " ;\n";
+  s += "\t\tlv2:maximum " + number(static_cast<float>(r->max)) + " ;\n";
+  if (const char* unit = lv2_unit(param)) s += std::string("\t\tunits:unit ") + unit + " ;\n";
+  return s;
+}
+
+// Turtle lets a property list end with " ;": each port block is closed by the caller.
+void add_port(std::string* out, const std::string& body, bool last) {
+  *out += "\t[\n" + body + "\t]" + (last ? " .\n" : " ,\n");
+}
+
+std::string plugin_data() {
+  std::string s =
+      "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
+      "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+      "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
+      "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n"
+      "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+      "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
+      "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+      "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+      "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+      "@prefix time: <http://lv2plug.in/ns/ext/time#> .\n"
+      "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+      "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
+  s += "<" YAWPA_LV2_URI ">\n";
+  s += "\ta lv2:Plugin , lv2:FilterPlugin , doap:Project ;\n";
+  s += "\tdoap:name \"Yawpa\" ;\n";
+  s += "\tdoap:maintainer [\n\t\tfoaf:name \"Korvo.DIGITAL\" ;\n\t\tfoaf:homepage <" YAWPA_VENDOR_URL
+       "> ;\n\t\tfoaf:mbox <mailto:" YAWPA_VENDOR_EMAIL ">\n\t] ;\n";
+  s += "\tlv2:minorVersion " + std::to_string(kMinorVersion) + " ;\n";
+  s += "\tlv2:microVersion " + std::to_string(kMicroVersion) + " ;\n";
+  s += "\tlv2:requiredFeature urid:map ;\n";
+  s += "\tlv2:optionalFeature log:log , lv2:hardRTCapable ;\n";
+  s += "\tlv2:extensionData state:interface ;\n";
+  s += "\tlv2:port\n";
+  add_port(&s,
+           "\t\ta lv2:InputPort , lv2:AudioPort ;\n\t\tlv2:index 0 ;\n\t\tlv2:symbol \"in\" ;\n"
+           "\t\tlv2:name \"In\" ;\n",
+           false);
+  add_port(&s,
+           "\t\ta lv2:OutputPort , lv2:AudioPort ;\n\t\tlv2:index 1 ;\n\t\tlv2:symbol \"out\" ;\n"
+           "\t\tlv2:name \"Out\" ;\n",
+           false);
+  add_port(&s,
+           "\t\ta lv2:InputPort , atom:AtomPort ;\n\t\tatom:bufferType atom:Sequence ;\n"
+           "\t\tatom:supports time:Position ;\n"
+           // run copes without it, and hosts that offer no atom ports (lv2apply) can then
+           // still load the plug-in.
+           "\t\tlv2:portProperty lv2:connectionOptional ;\n\t\tlv2:index 2 ;\n\t\tlv2:symbol \"events\" ;\n"
+           "\t\tlv2:name \"Events\" ;\n",
+           false);
+  for (uint32_t p = 0; p < PARAM_INPUT_COUNT; ++p) add_port(&s, input_port(p), false);
+  for (uint32_t i = 0; i < PARAM_OUTPUT_COUNT; ++i) add_port(&s, output_port(i), i + 1 == PARAM_OUTPUT_COUNT);
+  return s;
+}
+
+std::string manifest(const char* binary) {
+  return std::string(
+             "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+             "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n"
+             "<" YAWPA_LV2_URI ">\n"
+             "\ta lv2:Plugin ;\n"
+             "\tlv2:binary <") +
+         binary + "> ;\n\trdfs:seeAlso <" + kDataFile + "> .\n";
+}
+
+bool write_file(const std::string& path, const std::string& text) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: lv2_ttl_gen <bundle folder> <binary file name>\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  if (!write_file(dir + "/manifest.ttl", manifest(argv[2])) ||
+      !write_file(dir + "/" + kDataFile, plugin_data())) {
+    std::fprintf(stderr, "lv2_ttl_gen: cannot write into %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}
