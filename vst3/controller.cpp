@@ -1,0 +1,274 @@
+// The controller's three faces (edit controller, MIDI mapping, connection point) and the
+// operations behind them. The host calls all of them on its main thread, so nothing here
+// needs a lock.
+#include "vst3/controller.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "vst3/factory.h"
+#include "vst3/state_io.h"
+#include "vst3/text.h"
+
+namespace {
+
+PluginController* from_face(void* face, int32_t position) {
+  return reinterpret_cast<PluginController*>(static_cast<char*>(face) - position * sizeof(void*));
+}
+
+void* face_of(PluginController* c, int32_t position) { return reinterpret_cast<char*>(c) + position * sizeof(void*); }
+
+PluginController* controller(void* self) { return from_face(self, CONTROLLER_FACE_EDIT_CONTROLLER); }
+
+// ---- FUnknown, shared by the three faces [host main thread] ----
+
+vst3_result query_interface(PluginController* c, const uint8_t* iid, void** obj) {
+  if (!obj) return VST3_INVALID_ARGUMENT;
+  struct Answer {
+    const Vst3Uid* iid;
+    int32_t face;
+  };
+  static const Answer kAnswers[] = {
+      {&VST3_FUNKNOWN_IID, CONTROLLER_FACE_EDIT_CONTROLLER},
+      {&VST3_IPLUGINBASE_IID, CONTROLLER_FACE_EDIT_CONTROLLER},
+      {&VST3_IEDITCONTROLLER_IID, CONTROLLER_FACE_EDIT_CONTROLLER},
+      {&VST3_IMIDIMAPPING_IID, CONTROLLER_FACE_MIDI_MAPPING},
+      {&VST3_ICONNECTIONPOINT_IID, CONTROLLER_FACE_CONNECTION_POINT},
+  };
+  for (const Answer& a : kAnswers) {
+    if (iid && vst3_uid_equal(iid, *a.iid)) {
+      ++c->reference_count;
+      *obj = face_of(c, a.face);
+      return VST3_OK;
+    }
+  }
+  *obj = nullptr;
+  return VST3_NO_INTERFACE;
+}
+
+uint32_t add_ref(PluginController* c) { return static_cast<uint32_t>(++c->reference_count); }
+
+// The last release gives back the handler's reference (the controller cannot use it any
+// more) and frees the slot array; hosts release their views first.
+uint32_t release(PluginController* c) {
+  const int32_t left = --c->reference_count;
+  if (left == 0) {
+    if (c->component_handler) c->component_handler->table->release(c->component_handler);
+    free(c->views);
+    c->~PluginController();
+    free(c);
+  }
+  return static_cast<uint32_t>(left);
+}
+
+template <int32_t FACE>
+vst3_result VST3_API face_query_interface(void* self, const uint8_t* iid, void** obj) {
+  return query_interface(from_face(self, FACE), iid, obj);
+}
+template <int32_t FACE>
+uint32_t VST3_API face_add_ref(void* self) {
+  return add_ref(from_face(self, FACE));
+}
+template <int32_t FACE>
+uint32_t VST3_API face_release(void* self) {
+  return release(from_face(self, FACE));
+}
+
+// ---- Conversions [any thread; pure] ----
+
+// Normalised to plain, then conditioned for storage: toggles snap at 0.5, integers round half
+// away from zero, everything is clamped to the range.
+double stored_value(uint32_t index, double plain) { return param_condition(index, plain); }
+
+// The plain value a text is written from. Values that cannot be written digit by digit (NaN,
+// infinities, magnitudes from 1e15 up, which a host can produce from a wild normalised value)
+// are limited to the parameter's range; NaN reads as the minimum.
+double printable_value(uint32_t index, double plain) {
+  if (plain > -1e15 && plain < 1e15) return plain;
+  const ParamRange* r = param_range(index);
+  return plain > 0 ? r->max : r->min;
+}
+
+// ---- IPluginBase [host main thread] ----
+
+vst3_result VST3_API controller_initialize(void* self, Vst3Unknown* context) {
+  PluginController* c = controller(self);
+  if (c->host_context) return VST3_FALSE;
+  c->host_context = context;
+  for (uint32_t i = 0; i < PARAM_COUNT; ++i) c->plain_values[i] = param_range(i)->def;
+  return VST3_OK;
+}
+
+// Views and the handler stay.
+vst3_result VST3_API controller_terminate(void* self) {
+  controller(self)->host_context = nullptr;
+  return VST3_OK;
+}
+
+// ---- IEditController [host main thread] ----
+
+void target_nothing(void*) {}
+
+void target_set(void* user, uint32_t index, float stored) {
+  PluginController* c = static_cast<PluginController*>(user);
+  c->plain_values[index] = stored_value(index, stored);
+}
+
+// Learns the processor's state from the block the host passes on. No editor is open yet,
+// so nobody else needs to hear of it; the host is not notified. [host main thread]
+vst3_result VST3_API controller_set_component_state(void* self, Vst3Stream* stream) {
+  if (!stream) return VST3_FALSE;
+  PluginController* c = controller(self);
+  uint8_t* buffer = nullptr;
+  size_t size = 0;
+  if (read_whole_stream(stream, &buffer, &size) != 0) return VST3_FALSE;
+  const StateTarget target = {c, target_nothing, target_nothing, nullptr, target_set};
+  const int read = state_read(&target, buffer, size);
+  free(buffer);
+  return read == 0 ? VST3_OK : VST3_FALSE;
+}
+
+// The controller has no state of its own.
+vst3_result VST3_API controller_set_state(void*, Vst3Stream*) { return VST3_NOT_IMPLEMENTED; }
+vst3_result VST3_API controller_get_state(void*, Vst3Stream*) { return VST3_NOT_IMPLEMENTED; }
+
+int32_t VST3_API controller_get_parameter_count(void*) { return PARAM_COUNT; }
+
+vst3_result VST3_API controller_get_parameter_info(void*, int32_t index, Vst3ParameterInfo* info) {
+  if (index < 0 || index >= static_cast<int32_t>(PARAM_COUNT) || !info) return VST3_FALSE;
+  const ParamInfo& row = param_infos[index];
+  memset(info, 0, sizeof *info);
+  info->id = row.id;
+  vst3_utf16_from_utf8(info->title, 128, row.title);
+  vst3_utf16_from_utf8(info->short_title, 128, row.short_title);
+  vst3_utf16_from_utf8(info->units, 128, row.unit);
+  info->step_count = row.step_count;
+  info->default_normalized_value = row.default_normalized;
+  info->unit_id = 0;
+  info->flags = static_cast<int32_t>(row.host_flags);
+  return VST3_OK;
+}
+
+vst3_result VST3_API controller_get_param_string_by_value(void*, vst3_param_id id, vst3_param_value normalized,
+                                                          vst3_char16* string) {
+  uint32_t index = 0;
+  if (!param_index_from_id(id, &index) || !string) return VST3_FALSE;
+  vst3_value_text(printable_value(index, param_to_plain(index, normalized)), string);
+  return VST3_OK;
+}
+
+vst3_result VST3_API controller_get_param_value_by_string(void*, vst3_param_id id, vst3_char16* string,
+                                                          vst3_param_value* normalized) {
+  uint32_t index = 0;
+  if (!param_index_from_id(id, &index) || !string || !normalized) return VST3_FALSE;
+  *normalized = param_to_normalized(index, vst3_text_value(string));
+  return VST3_OK;
+}
+
+// For an id that names no parameter these return 0 (they have no result code).
+vst3_param_value VST3_API controller_normalized_param_to_plain(void*, vst3_param_id id, vst3_param_value normalized) {
+  uint32_t index = 0;
+  return param_index_from_id(id, &index) ? param_to_plain(index, normalized) : 0.0;
+}
+
+vst3_param_value VST3_API controller_plain_param_to_normalized(void*, vst3_param_id id, vst3_param_value plain) {
+  uint32_t index = 0;
+  return param_index_from_id(id, &index) ? param_to_normalized(index, plain) : 0.0;
+}
+
+vst3_param_value VST3_API controller_get_param_normalized(void* self, vst3_param_id id) {
+  uint32_t index = 0;
+  if (!param_index_from_id(id, &index)) return 0.0;
+  return param_to_normalized(index, controller(self)->plain_values[index]);
+}
+
+// Stores the conditioned plain value; the open editors would hear of it here (they come with
+// the view). A NaN is refused: it would not survive the range clamp. [host main thread]
+vst3_result VST3_API controller_set_param_normalized(void* self, vst3_param_id id, vst3_param_value normalized) {
+  uint32_t index = 0;
+  if (!param_index_from_id(id, &index)) return VST3_FALSE;
+  const double plain = stored_value(index, param_to_plain(index, normalized));
+  if (plain != plain) return VST3_INVALID_ARGUMENT;
+  controller(self)->plain_values[index] = plain;
+  return VST3_OK;
+}
+
+vst3_result VST3_API controller_set_component_handler(void* self, void* handler) {
+  PluginController* c = controller(self);
+  Vst3ComponentHandler* h = static_cast<Vst3ComponentHandler*>(handler);
+  if (h == c->component_handler) return VST3_OK;
+  if (c->component_handler) c->component_handler->table->release(c->component_handler);
+  c->component_handler = h;
+  if (h) h->table->add_ref(h);
+  return VST3_OK;
+}
+
+// The editor view is not part of this build: no view is created, whatever the name.
+Vst3PlugView* VST3_API controller_create_view(void*, const char*) { return nullptr; }
+
+// ---- IMidiMapping: no MIDI controller drives a parameter.
+
+vst3_result VST3_API controller_get_midi_controller_assignment(void*, int32_t, int16_t, int16_t, vst3_param_id*) {
+  return VST3_INVALID_ARGUMENT;
+}
+
+// ---- IConnectionPoint: accepted and ignored.
+
+vst3_result VST3_API controller_connect(void*, void* other) { return other ? VST3_OK : VST3_INVALID_ARGUMENT; }
+vst3_result VST3_API controller_disconnect(void*, void*) { return VST3_OK; }
+vst3_result VST3_API controller_notify(void*, void*) { return VST3_OK; }
+
+const Vst3EditControllerTable kEditControllerTable = {
+    face_query_interface<CONTROLLER_FACE_EDIT_CONTROLLER>,  // 0 queryInterface
+    face_add_ref<CONTROLLER_FACE_EDIT_CONTROLLER>,          // 1 addRef
+    face_release<CONTROLLER_FACE_EDIT_CONTROLLER>,          // 2 release
+    controller_initialize,                                  // 3 initialize
+    controller_terminate,                                   // 4 terminate
+    controller_set_component_state,                         // 5 setComponentState
+    controller_set_state,                                   // 6 setState
+    controller_get_state,                                   // 7 getState
+    controller_get_parameter_count,                         // 8 getParameterCount
+    controller_get_parameter_info,                          // 9 getParameterInfo
+    controller_get_param_string_by_value,                   // 10 getParamStringByValue
+    controller_get_param_value_by_string,                   // 11 getParamValueByString
+    controller_normalized_param_to_plain,                   // 12 normalizedParamToPlain
+    controller_plain_param_to_normalized,                   // 13 plainParamToNormalized
+    controller_get_param_normalized,                        // 14 getParamNormalized
+    controller_set_param_normalized,                        // 15 setParamNormalized
+    controller_set_component_handler,                       // 16 setComponentHandler
+    controller_create_view,                                 // 17 createView
+};
+
+const Vst3MidiMappingTable kMidiMappingTable = {
+    face_query_interface<CONTROLLER_FACE_MIDI_MAPPING>,  // 0 queryInterface
+    face_add_ref<CONTROLLER_FACE_MIDI_MAPPING>,          // 1 addRef
+    face_release<CONTROLLER_FACE_MIDI_MAPPING>,          // 2 release
+    controller_get_midi_controller_assignment,           // 3 getMidiControllerAssignment
+};
+
+const Vst3ConnectionPointTable kConnectionPointTable = {
+    face_query_interface<CONTROLLER_FACE_CONNECTION_POINT>,  // 0 queryInterface
+    face_add_ref<CONTROLLER_FACE_CONNECTION_POINT>,          // 1 addRef
+    face_release<CONTROLLER_FACE_CONNECTION_POINT>,          // 2 release
+    controller_connect,                                      // 3 connect
+    controller_disconnect,                                   // 4 disconnect
+    controller_notify,                                       // 5 notify
+};
+
+}  // namespace
+
+static_assert(offsetof(PluginController, midi_mapping) == CONTROLLER_FACE_MIDI_MAPPING * sizeof(void*));
+static_assert(offsetof(PluginController, connection_point) == CONTROLLER_FACE_CONNECTION_POINT * sizeof(void*));
+
+void* controller_create() {
+  void* memory = calloc(1, sizeof(PluginController));
+  if (!memory) return nullptr;
+  PluginController* c = new (memory) PluginController();
+  c->edit_controller = &kEditControllerTable;
+  c->midi_mapping = &kMidiMappingTable;
+  c->connection_point = &kConnectionPointTable;
+  c->reference_count = 1;
+  return face_of(c, CONTROLLER_FACE_EDIT_CONTROLLER);
+}

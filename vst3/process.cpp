@@ -1,0 +1,183 @@
+// One audio block of the processor, in the order the engine expects: parameter changes at
+// offset 0, the host transport, the audio, the last change of the block (for the next one),
+// then the output parameter reports, all inside the flush-to-zero bracket.
+//
+// [audio thread] Nothing here allocates, waits or calls the system: the lock is tried once
+// per pass, and a pass that loses it only records values in latest_values.
+#include "vst3/processor.h"
+
+#include "vst3/vst3_stream.h"
+
+namespace {
+
+enum PassRule { PASS_BLOCK_START, PASS_BLOCK_END };
+
+// Brings the engine in line after a state call held the lock: either the restored set
+// replaces everything, or whatever the audio thread recorded meanwhile is handed over.
+void sync_engine(PluginProcessor* p) {
+  for (uint32_t i = 0; i < PARAM_INPUT_COUNT; ++i) {
+    if (p->reload_staged) {
+      p->latest_values[i] = p->staged_values[i];
+      processor_set_engine(p, i, p->staged_values[i]);
+    } else if (p->latest_values[i] != p->staged_values[i]) {
+      p->staged_values[i] = p->latest_values[i];
+      processor_set_engine(p, i, p->staged_values[i]);
+    }
+  }
+  p->engine_synced = true;
+  p->reload_staged = false;
+}
+
+// The point a pass uses from one queue: the first point if it sits at offset 0 (start of
+// block), or the last point if it lies after offset 0 (end of block). Points in between are
+// never used. False when the queue offers no such point.
+bool queue_point(Vst3ParamValueQueue* queue, PassRule rule, double* value) {
+  const int32_t count = queue->table->get_point_count(queue);
+  if (count <= 0) return false;
+  int32_t offset = 0;
+  const int32_t index = rule == PASS_BLOCK_START ? 0 : count - 1;
+  if (queue->table->get_point(queue, index, &offset, value) != VST3_OK) return false;
+  return rule == PASS_BLOCK_START ? offset == 0 : offset > 0;
+}
+
+void parameter_pass(PluginProcessor* p, Vst3ParameterChanges* changes, PassRule rule) {
+  const bool locked = values_lock_try(&p->values_lock);
+  if (locked && !p->engine_synced) sync_engine(p);
+  const int32_t queues = changes ? changes->table->get_parameter_count(changes) : 0;
+  for (int32_t q = 0; q < queues; ++q) {
+    Vst3ParamValueQueue* queue = changes->table->get_parameter_data(changes, q);
+    double normalized = 0;
+    if (!queue || !queue_point(queue, rule, &normalized)) continue;
+    uint32_t index = 0;
+    // Output parameters (32..35) are ours to report, never the host's to set.
+    if (!param_index_from_id(queue->table->get_parameter_id(queue), &index) || index >= PARAM_INPUT_COUNT) continue;
+    const float plain = static_cast<float>(param_condition(index, param_to_plain(index, normalized)));
+    // A NaN from the host would poison the filters for good; the value is not taken.
+    if (plain != plain || plain == p->latest_values[index]) continue;
+    p->latest_values[index] = plain;
+    if (locked) {
+      p->staged_values[index] = plain;
+      processor_set_engine(p, index, plain);
+    }
+  }
+  if (locked) values_lock_release(&p->values_lock);
+}
+
+constexpr uint32_t kVst3TransportFields = TRANSPORT_ROLLING | TRANSPORT_SPEED | TRANSPORT_TEMPO | TRANSPORT_POSITION |
+                                          TRANSPORT_NUMERATOR | TRANSPORT_DENOMINATOR;
+
+// Marks a field valid with a new value, setting its changed bit when it was invalid or
+// differs.
+template <typename T>
+void take_field(TransportInfo* t, uint32_t bit, T* field, T value) {
+  if (!(t->valid & bit) || *field != value) {
+    t->changed |= bit;
+    *field = value;
+  }
+  t->valid |= bit;
+}
+
+// A field the host stopped sending becomes invalid, and changed for this block.
+void drop_fields(TransportInfo* t, uint32_t bits) {
+  t->changed |= t->valid & bits;
+  t->valid &= ~bits;
+}
+
+void update_transport(PluginProcessor* p, const Vst3ProcessContext* c) {
+  TransportInfo* t = &p->transport;
+  t->changed = 0;
+  if (!c) {
+    drop_fields(t, kVst3TransportFields);
+    return;
+  }
+  const uint8_t playing = (c->state & VST3_CONTEXT_PLAYING) ? 1 : 0;
+  if (!(t->valid & TRANSPORT_ROLLING) || t->rolling != playing) {
+    t->changed |= TRANSPORT_ROLLING | TRANSPORT_SPEED;
+    t->rolling = playing;
+    t->speed = playing ? 1.0f : 0.0f;
+  }
+  t->valid |= TRANSPORT_ROLLING | TRANSPORT_SPEED;
+  if (c->state & VST3_CONTEXT_TEMPO_VALID) {
+    take_field(t, TRANSPORT_TEMPO, &t->tempo, static_cast<float>(c->tempo));
+  } else {
+    drop_fields(t, TRANSPORT_TEMPO);
+  }
+  if (c->state & VST3_CONTEXT_PROJECT_TIME_MUSIC_VALID) {
+    take_field(t, TRANSPORT_POSITION, &t->position, c->project_time_music);
+  } else {
+    drop_fields(t, TRANSPORT_POSITION);
+  }
+  if (c->state & VST3_CONTEXT_TIME_SIG_VALID) {
+    take_field(t, TRANSPORT_NUMERATOR, &t->numerator, static_cast<float>(c->time_sig_numerator));
+    take_field(t, TRANSPORT_DENOMINATOR, &t->denominator, static_cast<uint32_t>(c->time_sig_denominator));
+  } else {
+    drop_fields(t, TRANSPORT_NUMERATOR | TRANSPORT_DENOMINATOR);
+  }
+}
+
+// The first channel of the first bus, or null when the block brings none.
+float* first_channel(Vst3AudioBusBuffers* buses, int32_t count) {
+  if (!buses || count < 1 || buses[0].num_channels < 1 || !buses[0].channel_buffers32) return nullptr;
+  return buses[0].channel_buffers32[0];
+}
+
+void silence_outputs(Vst3ProcessData* d, uint32_t n) {
+  if (!d->outputs) return;
+  for (int32_t b = 0; b < d->num_outputs; ++b) {
+    Vst3AudioBusBuffers* bus = &d->outputs[b];
+    if (!bus->channel_buffers32) continue;
+    for (int32_t c = 0; c < bus->num_channels; ++c) {
+      float* channel = bus->channel_buffers32[c];
+      if (!channel) continue;
+      for (uint32_t i = 0; i < n; ++i) channel[i] = 0.0f;
+    }
+  }
+}
+
+// Reports each output whose value moved since its last report, at the block's last sample.
+// Without an output list the new value is remembered and never sent later.
+void report_outputs(PluginProcessor* p, Vst3ParameterChanges* out, int32_t offset) {
+  const Engine& e = p->engine;
+  const float values[PARAM_OUTPUT_COUNT] = {e.out_position, e.out_lfo_phase, e.out_lfo, e.out_env};
+  for (uint32_t k = 0; k < PARAM_OUTPUT_COUNT; ++k) {
+    const float v = values[k];
+    if (v == p->last_reported[k]) continue;
+    p->last_reported[k] = v;
+    if (!out) continue;
+    const uint32_t index = PARAM_OUT_POSITION + k;
+    const vst3_param_id id = param_infos[index].id;
+    int32_t queue_index = 0;
+    Vst3ParamValueQueue* queue = out->table->add_parameter_data(out, &id, &queue_index);
+    if (!queue) continue;
+    const double normalized = k == 0 ? v / 100.0 : k == 1 ? static_cast<double>(v) : (v + 1.0) / 2.0;
+    int32_t point_index = 0;
+    queue->table->add_point(queue, offset, normalized, &point_index);
+  }
+}
+
+}  // namespace
+
+void processor_process(PluginProcessor* p, Vst3ProcessData* d) {
+  const uint32_t saved_fp = platform_fp_enter();
+  parameter_pass(p, d->input_parameter_changes, PASS_BLOCK_START);
+  update_transport(p, d->process_context);
+  if (p->transport.changed || p->transport_resync) {
+    engine_apply_transport(&p->engine, &p->transport);
+    p->transport_resync = false;
+  }
+  const uint32_t n = d->num_samples > 0 ? static_cast<uint32_t>(d->num_samples) : 0;
+  // Only 32-bit samples are offered; a block of another size is not touched.
+  if (d->symbolic_sample_size == VST3_SAMPLE_32) {
+    if (p->processing_enabled) {
+      p->input_channel = first_channel(d->inputs, d->num_inputs);
+      p->output_channel = first_channel(d->outputs, d->num_outputs);
+      // A block without a channel on either side (a parameter flush) has no audio to run.
+      if (p->input_channel && p->output_channel) engine_process(&p->engine, p->input_channel, p->output_channel, n);
+    } else {
+      silence_outputs(d, n);
+    }
+  }
+  parameter_pass(p, d->input_parameter_changes, PASS_BLOCK_END);
+  report_outputs(p, d->output_parameter_changes, n > 0 ? static_cast<int32_t>(n - 1) : 0);
+  platform_fp_restore(saved_fp);
+}

@@ -1,0 +1,147 @@
+#include "alloc_counter.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+
+#include "host.h"
+
+namespace {
+std::atomic<bool> g_armed{false};
+std::atomic<long> g_count{0};
+
+[[maybe_unused]] void note_allocation() {
+  if (g_armed.load(std::memory_order_relaxed)) g_count.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+void alloc_count_arm() {
+  g_count.store(0);
+  g_armed.store(true);
+}
+
+long alloc_count_disarm() {
+  g_armed.store(false);
+  return g_count.load();
+}
+
+#if YAWPA_VST3_COUNT_ALLOCATIONS && !defined(_WIN32)
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+
+void* malloc(size_t size) {
+  note_allocation();
+  return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) {
+  note_allocation();
+  return __libc_calloc(count, size);
+}
+void* realloc(void* p, size_t size) {
+  note_allocation();
+  return __libc_realloc(p, size);
+}
+void free(void* p) { __libc_free(p); }
+}
+
+bool alloc_count_available() { return true; }
+bool alloc_count_attach(HostModule*) { return true; }
+
+#elif YAWPA_VST3_COUNT_ALLOCATIONS && defined(_WIN32)
+
+#include <windows.h>
+
+namespace {
+void* (*g_malloc)(size_t);
+void* (*g_calloc)(size_t, size_t);
+void* (*g_realloc)(void*, size_t);
+void* (*g_aligned)(size_t, size_t);
+LPVOID(WINAPI* g_heap_alloc)(HANDLE, DWORD, SIZE_T);
+LPVOID(WINAPI* g_heap_realloc)(HANDLE, DWORD, LPVOID, SIZE_T);
+
+void* counted_malloc(size_t n) {
+  note_allocation();
+  return g_malloc(n);
+}
+void* counted_calloc(size_t c, size_t n) {
+  note_allocation();
+  return g_calloc(c, n);
+}
+void* counted_realloc(void* p, size_t n) {
+  note_allocation();
+  return g_realloc(p, n);
+}
+void* counted_aligned(size_t n, size_t a) {
+  note_allocation();
+  return g_aligned(n, a);
+}
+LPVOID WINAPI counted_heap_alloc(HANDLE h, DWORD f, SIZE_T n) {
+  note_allocation();
+  return g_heap_alloc(h, f, n);
+}
+LPVOID WINAPI counted_heap_realloc(HANDLE h, DWORD f, LPVOID p, SIZE_T n) {
+  note_allocation();
+  return g_heap_realloc(h, f, p, n);
+}
+
+struct Hook {
+  const char* name;
+  void** original;
+  void* replacement;
+};
+
+// Rewrites one import-table slot, remembering the function it pointed at.
+void patch(void** slot, const Hook& hook) {
+  DWORD old = 0;
+  VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &old);
+  if (!*hook.original) *hook.original = *slot;
+  *slot = hook.replacement;
+  VirtualProtect(slot, sizeof(void*), old, &old);
+}
+}  // namespace
+
+bool alloc_count_available() { return true; }
+
+bool alloc_count_attach(HostModule* m) {
+  const Hook hooks[] = {
+      {"malloc", reinterpret_cast<void**>(&g_malloc), reinterpret_cast<void*>(counted_malloc)},
+      {"calloc", reinterpret_cast<void**>(&g_calloc), reinterpret_cast<void*>(counted_calloc)},
+      {"realloc", reinterpret_cast<void**>(&g_realloc), reinterpret_cast<void*>(counted_realloc)},
+      {"_aligned_malloc", reinterpret_cast<void**>(&g_aligned), reinterpret_cast<void*>(counted_aligned)},
+      {"HeapAlloc", reinterpret_cast<void**>(&g_heap_alloc), reinterpret_cast<void*>(counted_heap_alloc)},
+      {"HeapReAlloc", reinterpret_cast<void**>(&g_heap_realloc), reinterpret_cast<void*>(counted_heap_realloc)},
+  };
+  auto* base = static_cast<uint8_t*>(m->library);
+  auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (!dir.VirtualAddress) return false;
+  int patched = 0;
+  for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name; ++d) {
+    auto* names = reinterpret_cast<IMAGE_THUNK_DATA64*>(base + (d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk));
+    auto* slots = reinterpret_cast<void**>(base + d->FirstThunk);
+    for (; names->u1.AddressOfData; ++names, ++slots) {
+      if (IMAGE_SNAP_BY_ORDINAL64(names->u1.Ordinal)) continue;
+      const char* name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name;
+      for (const Hook& h : hooks) {
+        if (strcmp(name, h.name) == 0) {
+          patch(slots, h);
+          ++patched;
+        }
+      }
+    }
+  }
+  // A module that allocates at all imports malloc (the state block is built with it).
+  return patched > 0 && g_malloc;
+}
+
+#else
+
+bool alloc_count_available() { return false; }
+bool alloc_count_attach(HostModule*) { return false; }
+
+#endif

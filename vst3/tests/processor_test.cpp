@@ -1,0 +1,498 @@
+// The processor through its interface tables: buses and arrangements, the two parameter
+// passes of a block, conditioning of host values, the transport, output reports, blocks
+// without buffers, and audio that is bit for bit the engine's.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "alloc_counter.h"
+#include "dsp/engine.h"
+#include "host.h"
+#include "state/state_block.h"
+
+namespace {
+
+class Processor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    module = host_shared_module();
+    ASSERT_NE(nullptr, module) << "cannot load " << host_module_path();
+    p = processor_new(module);
+    ASSERT_NE(nullptr, p.component);
+    ASSERT_NE(nullptr, p.audio);
+    changes_init(&in);
+    changes_init(&out);
+    input.assign(8192, 0.0f);
+    output.assign(8192, 0.0f);
+    for (size_t i = 0; i < input.size(); ++i) input[i] = 0.5f * std::sin(0.05f * static_cast<float>(i));
+  }
+  void TearDown() override { processor_delete(&p); }
+
+  // One block of n samples with the pending changes; both lists are emptied for the next.
+  vst3_result run(int32_t n, Vst3ProcessContext* context = nullptr) {
+    changes_init(&out);
+    const vst3_result r = processor_run(&p, {input.data(), output.data(), n, &in, &out, context});
+    changes_init(&in);
+    return r;
+  }
+
+  // The value the engine holds for index, read back through a state save.
+  float engine_value(uint32_t index) {
+    const std::vector<uint8_t> block = processor_save(&p);
+    float values[32];
+    EXPECT_EQ(0, state_block_accept(block.data(), block.size(), values));
+    return values[index];
+  }
+
+  // The single point reported for an output in the last block, or false.
+  bool reported(uint32_t index, int32_t* offset, double* value) {
+    const HostQueue* q = changes_find(&out, param_id(index));
+    if (!q) return false;
+    EXPECT_EQ(1, q->count);
+    *offset = q->offsets[0];
+    *value = q->values[0];
+    return true;
+  }
+
+  HostModule* module = nullptr;
+  HostProcessor p{};
+  HostChanges in, out;
+  std::vector<float> input, output;
+};
+
+TEST_F(Processor, OffersOneMonoBusEachWayAnd32BitSamplesOnly) {
+  Vst3Component* c = p.component;
+  Vst3AudioProcessor* a = p.audio;
+  EXPECT_EQ(1, c->table->get_bus_count(c, VST3_MEDIA_AUDIO, VST3_DIRECTION_INPUT));
+  EXPECT_EQ(1, c->table->get_bus_count(c, VST3_MEDIA_AUDIO, VST3_DIRECTION_OUTPUT));
+  EXPECT_EQ(0, c->table->get_bus_count(c, VST3_MEDIA_EVENT, VST3_DIRECTION_INPUT));
+  Vst3BusInfo bus;
+  ASSERT_EQ(VST3_OK, c->table->get_bus_info(c, VST3_MEDIA_AUDIO, VST3_DIRECTION_OUTPUT, 0, &bus));
+  EXPECT_EQ(1, bus.channel_count);
+  EXPECT_EQ(u"Output", std::u16string(bus.name));
+  EXPECT_EQ(VST3_BUS_MAIN, bus.bus_type);
+  EXPECT_EQ(1u, bus.flags);
+  EXPECT_EQ(VST3_INVALID_ARGUMENT, c->table->get_bus_info(c, VST3_MEDIA_AUDIO, VST3_DIRECTION_INPUT, 1, &bus));
+  EXPECT_EQ(VST3_INVALID_ARGUMENT, c->table->get_bus_info(c, VST3_MEDIA_EVENT, VST3_DIRECTION_INPUT, 0, &bus));
+  EXPECT_EQ(VST3_INVALID_ARGUMENT, c->table->activate_bus(c, VST3_MEDIA_AUDIO, 2, 0, 1));
+
+  const vst3_speaker_arrangement M = VST3_SPEAKER_MONO, S = VST3_SPEAKER_STEREO;
+  struct Case {
+    vst3_speaker_arrangement in, out;
+    int32_t ins, outs;
+    vst3_result result;
+  } cases[] = {{M, M, 1, 1, VST3_OK},    {S, S, 1, 1, VST3_FALSE}, {M, S, 1, 1, VST3_FALSE},
+               {S, M, 1, 1, VST3_FALSE}, {M, M, 2, 1, VST3_FALSE}, {M, M, 0, 1, VST3_FALSE},
+               {M, M, -1, 1, VST3_INVALID_ARGUMENT}};
+  for (const Case& k : cases) {
+    vst3_speaker_arrangement ins[2] = {k.in, k.in}, outs[2] = {k.out, k.out};
+    EXPECT_EQ(k.result, a->table->set_bus_arrangements(a, ins, k.ins, outs, k.outs)) << k.ins << " " << k.in;
+  }
+  vst3_speaker_arrangement arrangement = 0;
+  EXPECT_EQ(VST3_OK, a->table->get_bus_arrangement(a, VST3_DIRECTION_INPUT, 0, &arrangement));
+  EXPECT_EQ(VST3_SPEAKER_MONO, arrangement);
+  EXPECT_EQ(VST3_INVALID_ARGUMENT, a->table->get_bus_arrangement(a, VST3_DIRECTION_OUTPUT, 1, &arrangement));
+
+  EXPECT_EQ(VST3_OK, a->table->can_process_sample_size(a, VST3_SAMPLE_32));
+  EXPECT_EQ(VST3_NOT_IMPLEMENTED, a->table->can_process_sample_size(a, VST3_SAMPLE_64));
+  EXPECT_EQ(0u, a->table->get_latency_samples(a));
+  EXPECT_EQ(0u, a->table->get_tail_samples(a));
+  EXPECT_EQ(VST3_NOT_IMPLEMENTED, a->table->set_processing(a, 1));
+  EXPECT_EQ(VST3_NOT_IMPLEMENTED, c->table->set_io_mode(c, 0));
+
+  uint8_t cid[16];
+  EXPECT_EQ(VST3_OK, c->table->get_controller_class_id(c, cid));
+  Vst3ClassInfo info;
+  module->factory->table->get_class_info(module->factory, 1, &info);
+  EXPECT_EQ(0, memcmp(cid, info.cid, 16));
+  EXPECT_EQ(VST3_FALSE, c->table->get_controller_class_id(c, nullptr));
+
+  void* face = nullptr;
+  ASSERT_EQ(VST3_OK, c->table->query_interface(c, VST3_IPROCESSCONTEXTREQUIREMENTS_IID.bytes, &face));
+  auto* requirements = static_cast<Vst3ProcessContextRequirements*>(face);
+  EXPECT_EQ(0u, requirements->table->get_process_context_requirements(requirements));
+  requirements->table->release(requirements);
+
+  Vst3Unknown context = {nullptr};
+  EXPECT_EQ(VST3_FALSE, c->table->initialize(c, &context));  // already initialised
+  EXPECT_EQ(VST3_OK, c->table->terminate(c));
+  EXPECT_EQ(VST3_OK, c->table->initialize(c, &context));
+}
+
+TEST_F(Processor, UsesThePointAtZeroBeforeTheAudioAndTheLastPointAfterIt) {
+  processor_start(&p, 48000);
+  const vst3_param_id position = param_id(PARAM_POSITION);
+  int32_t offset = 0;
+  double value = 0;
+
+  changes_add(&in, position, 0, 0.2);
+  changes_add(&in, position, 64, 0.5);
+  changes_add(&in, position, 200, 0.9);
+  ASSERT_EQ(VST3_OK, run(256));
+  ASSERT_TRUE(reported(PARAM_OUT_POSITION, &offset, &value));  // the block ran at 20 %
+  EXPECT_EQ(255, offset);
+  EXPECT_NEAR(0.2, value, 1e-6);
+  EXPECT_FLOAT_EQ(90.0f, engine_value(PARAM_POSITION));  // and ends at 90 %, never at 50 %
+  ASSERT_EQ(VST3_OK, run(256));
+  ASSERT_TRUE(reported(PARAM_OUT_POSITION, &offset, &value));
+  EXPECT_NEAR(0.9, value, 1e-6);
+
+  // A lone point inside the block waits for the block's end.
+  changes_add(&in, position, 100, 0.4);
+  ASSERT_EQ(VST3_OK, run(256));
+  EXPECT_FALSE(reported(PARAM_OUT_POSITION, &offset, &value));
+  EXPECT_FLOAT_EQ(40.0f, engine_value(PARAM_POSITION));
+  ASSERT_EQ(VST3_OK, run(256));
+  ASSERT_TRUE(reported(PARAM_OUT_POSITION, &offset, &value));
+  EXPECT_NEAR(0.4, value, 1e-6);
+
+  // A lone point at 0 is taken once, before the audio.
+  changes_add(&in, position, 0, 0.7);
+  ASSERT_EQ(VST3_OK, run(128));
+  ASSERT_TRUE(reported(PARAM_OUT_POSITION, &offset, &value));
+  EXPECT_EQ(127, offset);
+  EXPECT_NEAR(0.7, value, 1e-6);
+}
+
+TEST_F(Processor, ConditionsHostValuesByTheParameterKind) {
+  processor_start(&p, 48000);
+  struct Case {
+    uint32_t index;
+    double normalized;
+    float plain;
+  } cases[] = {
+      {PARAM_BYPASS, 0.49, 0.0f},          {PARAM_BYPASS, 0.5, 1.0f},
+      {PARAM_LFO_ON, 0.4999, 0.0f},        {PARAM_LFO_ON, 0.5, 1.0f},
+      {PARAM_LFO_SYNC_RATE, 7.0 / 23, 8},  {PARAM_LFO_SYNC_RATE, 0.5, 13},  // 12.5 rounds away from zero
+      {PARAM_LFO_SYNC_RATE, -0.5, 1},      {PARAM_LFO_SYNC_RATE, 1.0, 24},
+      {PARAM_LFO_FREE_RATE, 0.5, 2.0f},    {PARAM_ENV_ATTACK, 1.0, 1000.0f},
+      {PARAM_POSITION, 2.0, 100.0f},       {PARAM_LFO_BIAS, -1.0, -100.0f},
+  };
+  for (const Case& c : cases) {
+    changes_add(&in, param_id(c.index), 0, c.normalized);
+    ASSERT_EQ(VST3_OK, run(32));
+    EXPECT_FLOAT_EQ(c.plain, engine_value(c.index)) << c.index << " at " << c.normalized;
+  }
+  // A NaN from the host is not taken.
+  changes_add(&in, param_id(PARAM_POSITION), 0, NAN);
+  ASSERT_EQ(VST3_OK, run(32));
+  EXPECT_FLOAT_EQ(100.0f, engine_value(PARAM_POSITION));
+}
+
+TEST_F(Processor, IgnoresOutputIdsUnknownIdsAndEmptyQueues) {
+  processor_start(&p, 48000);
+  ASSERT_EQ(VST3_OK, run(64));
+  const std::vector<uint8_t> before = processor_save(&p);
+  for (uint32_t index = PARAM_OUT_POSITION; index <= PARAM_OUT_ENV; ++index) changes_add(&in, param_id(index), 0, 0.9);
+  changes_add(&in, 0x12345678, 0, 0.9);
+  changes_add(&in, 0xFFFFFFFF, 0, 0.9);
+  changes_add_empty(&in, param_id(PARAM_MIX));
+  ASSERT_EQ(VST3_OK, run(64));
+  EXPECT_EQ(before, processor_save(&p));
+}
+
+TEST_F(Processor, GivesSilenceWithoutReadingInputWhenOnlyTheInputBusIsActive) {
+  processor_start(&p, 48000, /*input_bus=*/true, /*output_bus=*/false);
+  const std::vector<float> dry = input;
+  std::fill(output.begin(), output.end(), 1.0f);
+  changes_add(&in, param_id(PARAM_MIX), 0, 0.25);
+  ASSERT_EQ(VST3_OK, run(512));
+  for (int i = 0; i < 512; ++i) ASSERT_EQ(0.0f, output[i]) << i;
+  EXPECT_EQ(1.0f, output[512]);  // nothing beyond the block
+  EXPECT_EQ(dry, input);
+  EXPECT_FLOAT_EQ(25.0f, engine_value(PARAM_MIX));  // changes are still taken
+}
+
+// The shapes of block a validator sends to flush parameters: no buses, buses without
+// channels, null channel arrays and null channel pointers, with or without samples.
+TEST_F(Processor, ProcessesNothingButTakesChangesFromBlocksWithoutBuffers) {
+  processor_start(&p, 48000);
+  float* null_channels[1] = {nullptr};
+  struct Case {
+    const char* what;
+    int32_t samples, buses, channels;
+    bool arrays;
+    float** channel_array;
+  } cases[] = {
+      {"no buses", 0, 0, 0, false, nullptr},
+      {"no buses, samples", 64, 0, 0, false, nullptr},
+      {"zero channels", 0, 1, 0, true, nullptr},
+      {"zero channels, samples", 64, 1, 0, true, nullptr},
+      {"null channel array", 64, 1, 1, true, nullptr},
+      {"null channel pointer", 64, 1, 1, true, null_channels},
+      {"negative samples", -5, 1, 1, true, null_channels},
+  };
+  double normalized = 0.1;
+  for (const Case& c : cases) {
+    Vst3AudioBusBuffers buses[2] = {};
+    buses[0].num_channels = c.channels;
+    buses[0].channel_buffers32 = c.channel_array;
+    buses[1] = buses[0];
+    Vst3ProcessData d = {};
+    d.symbolic_sample_size = VST3_SAMPLE_32;
+    d.num_samples = c.samples;
+    d.num_inputs = c.buses;
+    d.num_outputs = c.buses;
+    d.inputs = c.arrays ? &buses[0] : nullptr;
+    d.outputs = c.arrays ? &buses[1] : nullptr;
+    changes_add(&in, param_id(PARAM_MIX), 0, normalized);
+    d.input_parameter_changes = changes_face(&in);
+    changes_init(&out);
+    d.output_parameter_changes = changes_face(&out);
+    EXPECT_EQ(VST3_OK, p.audio->table->process(p.audio, &d)) << c.what;
+    changes_init(&in);
+    EXPECT_FLOAT_EQ(static_cast<float>(normalized * 100), engine_value(PARAM_MIX)) << c.what;
+    normalized += 0.1;
+  }
+  // And the same shapes while processing is off (outputs would be zeroed).
+  processor_start(&p, 48000, true, false);
+  for (const Case& c : cases) {
+    Vst3AudioBusBuffers buses[2] = {};
+    buses[0].num_channels = c.channels;
+    buses[0].channel_buffers32 = c.channel_array;
+    buses[1] = buses[0];
+    Vst3ProcessData d = {};
+    d.num_samples = c.samples;
+    d.num_inputs = c.buses;
+    d.num_outputs = c.buses;
+    d.inputs = c.arrays ? &buses[0] : nullptr;
+    d.outputs = c.arrays ? &buses[1] : nullptr;
+    EXPECT_EQ(VST3_OK, p.audio->table->process(p.audio, &d)) << c.what;
+  }
+  EXPECT_EQ(VST3_OK, p.audio->table->process(p.audio, nullptr));
+}
+
+Vst3ProcessContext tempo_context(double tempo, bool playing, double position = 0) {
+  Vst3ProcessContext c = {};
+  c.state = VST3_CONTEXT_TEMPO_VALID | (playing ? VST3_CONTEXT_PLAYING | VST3_CONTEXT_PROJECT_TIME_MUSIC_VALID : 0);
+  c.sample_rate = 48000;
+  c.tempo = tempo;
+  c.project_time_music = position;
+  return c;
+}
+
+void set_synchronised_lfo(HostChanges* in) {
+  changes_add(in, param_id(PARAM_LFO_ON), 0, 1.0);
+  changes_add(in, param_id(PARAM_LFO_SYNC), 0, 1.0);
+}
+
+// Activation resets the engine's tempo to 120 BPM; the first block after it must take the
+// host's transport again even though the host sends the very context it sent before. A new
+// sync rate in that block is computed first with the engine's tempo, so only a re-applied
+// transport brings the LFO to the host's 240 BPM.
+TEST_F(Processor, AppliesTheTransportOnTheFirstBlockAfterActivation) {
+  Vst3ProcessContext fast = tempo_context(240, false);
+  const double rate_11 = 10.0 / 23;  // sync rate 11: two cycles per quarter note
+  processor_start(&p, 48000);
+  set_synchronised_lfo(&in);
+  ASSERT_EQ(VST3_OK, run(300, &fast));
+  p.component->table->set_active(p.component, 0);
+  p.component->table->set_active(p.component, 1);
+  changes_add(&in, param_id(PARAM_LFO_SYNC_RATE), 0, rate_11);
+  ASSERT_EQ(VST3_OK, run(300, &fast));
+  int32_t offset = 0;
+  double after_reactivation = 0;
+  ASSERT_TRUE(reported(PARAM_OUT_LFO_PHASE, &offset, &after_reactivation));
+  EXPECT_NEAR(300 * 8.0 / 48000, after_reactivation, 1e-4);  // 8 Hz, not the 4 Hz of 120 BPM
+
+  // The same as a processor's very first block.
+  HostProcessor once = processor_new(module);
+  processor_start(&once, 48000);
+  set_synchronised_lfo(&in);
+  changes_add(&in, param_id(PARAM_LFO_SYNC_RATE), 0, rate_11);
+  changes_init(&out);
+  ASSERT_EQ(VST3_OK, processor_run(&once, {input.data(), output.data(), 300, &in, &out, &fast}));
+  double first_block = 0;
+  ASSERT_TRUE(reported(PARAM_OUT_LFO_PHASE, &offset, &first_block));
+  EXPECT_EQ(first_block, after_reactivation);
+  processor_delete(&once);
+}
+
+// While playing at a fixed song position, every block that applies the transport re-phases
+// the synchronised LFO to that position. Dropping the tempo is a change for one block only.
+TEST_F(Processor, ReportsATempoThatBecameInvalidAsAChangeForOneBlock) {
+  processor_start(&p, 48000);
+  set_synchronised_lfo(&in);
+  Vst3ProcessContext with_tempo = tempo_context(120, true, 0);
+  Vst3ProcessContext without_tempo = with_tempo;
+  without_tempo.state &= ~VST3_CONTEXT_TEMPO_VALID;
+  int32_t offset = 0;
+  double first = 0, third = 0;
+  ASSERT_EQ(VST3_OK, run(480, &with_tempo));
+  ASSERT_TRUE(reported(PARAM_OUT_LFO_PHASE, &offset, &first));
+  ASSERT_EQ(VST3_OK, run(480, &without_tempo));  // re-phased: the same phase, nothing to report
+  EXPECT_FALSE(reported(PARAM_OUT_LFO_PHASE, &offset, &third));
+  ASSERT_EQ(VST3_OK, run(480, &without_tempo));  // no change: the LFO runs on from there
+  ASSERT_TRUE(reported(PARAM_OUT_LFO_PHASE, &offset, &third));
+  EXPECT_NEAR(2 * first, third, 1e-5);
+}
+
+TEST_F(Processor, ReportsThePositionOutputOnlyWhenItMovesFromItsLastReport) {
+  processor_start(&p, 48000);
+  int32_t offset = 0;
+  double value = 0;
+  ASSERT_EQ(VST3_OK, run(64));
+  EXPECT_FALSE(reported(PARAM_OUT_POSITION, &offset, &value));  // still 50 from initialize
+  changes_add(&in, param_id(PARAM_POSITION), 0, 0.25);
+  ASSERT_EQ(VST3_OK, run(64));
+  ASSERT_TRUE(reported(PARAM_OUT_POSITION, &offset, &value));
+  EXPECT_EQ(63, offset);
+  EXPECT_NEAR(0.25, value, 1e-7);
+  ASSERT_EQ(VST3_OK, run(64));
+  EXPECT_FALSE(reported(PARAM_OUT_POSITION, &offset, &value));
+  // A block without an output list still moves the last report on; nothing is sent later.
+  changes_add(&in, param_id(PARAM_POSITION), 0, 0.75);
+  changes_init(&out);
+  ASSERT_EQ(VST3_OK, processor_run(&p, {input.data(), output.data(), 64, &in, nullptr, nullptr}));
+  changes_init(&in);
+  ASSERT_EQ(VST3_OK, run(64));
+  EXPECT_FALSE(reported(PARAM_OUT_POSITION, &offset, &value));
+}
+
+// ---- Audio against the engine driven directly ----
+
+struct Automation {
+  int block;
+  uint32_t index;
+  double normalized;
+};
+
+const Automation kAutomation[] = {
+    {0, PARAM_LFO_ON, 1.0},       {0, PARAM_LFO_SYNC, 1.0},     {0, PARAM_ENV_ON, 1.0},
+    {0, PARAM_LFO_WAVEFORM, 0.4}, {0, PARAM_LFO_SKEW, 0.3},     {0, PARAM_ENV_ATTACK, 0.2},
+    {3, PARAM_POSITION, 0.8},     {5, PARAM_MID_ON, 1.0},       {7, PARAM_LFO_SYNC_RATE, 0.6},
+    {9, PARAM_MIX, 0.6},          {11, PARAM_BYPASS, 1.0},      {14, PARAM_BYPASS, 0.0},
+    {16, PARAM_LFO_SYNC_PHASE, 0.25},
+};
+const int32_t kBlockSizes[] = {64, 1, 333, 0, 1024, 17, 8192, 256, 480, 2, 700, 4000, 128, 129, 64, 96, 1000, 5};
+
+// The reference: the engine itself, given what a VST3 host hands the processor.
+std::vector<float> engine_reference(const std::vector<float>& input, double rate, double tempo) {
+  static Engine e;
+  engine_init(&e);
+  for (uint32_t i = 0; i < PARAM_INPUT_COUNT; ++i) engine_set_parameter(&e, i, static_cast<float>(param_input_ranges[i].def));
+  engine_set_sample_rate(&e, static_cast<float>(rate));
+  engine_reset(&e);
+  std::vector<float> out;
+  double position = 0, applied_position = -1;
+  size_t at = 0;
+  for (int b = 0; b < static_cast<int>(std::size(kBlockSizes)); ++b) {
+    for (const Automation& a : kAutomation) {
+      if (a.block == b)
+        engine_set_parameter(&e, a.index, static_cast<float>(param_condition(a.index, param_to_plain(a.index, a.normalized))));
+    }
+    // The transport goes in on the first block and whenever the song position moved.
+    if (position != applied_position) {
+      TransportInfo t = {};
+      t.valid = TRANSPORT_ROLLING | TRANSPORT_SPEED | TRANSPORT_TEMPO | TRANSPORT_POSITION;
+      t.changed = t.valid;
+      t.rolling = 1;
+      t.speed = 1;
+      t.tempo = static_cast<float>(tempo);
+      t.position = position;
+      engine_apply_transport(&e, &t);
+      applied_position = position;
+    }
+    const int32_t n = kBlockSizes[b];
+    out.resize(at + n);
+    engine_process(&e, input.data() + at, out.data() + at, static_cast<uint32_t>(n));
+    at += n;
+    position += n * tempo / 60.0 / rate;
+  }
+  return out;
+}
+
+std::vector<float> processor_output(HostModule* module, const std::vector<float>& input, double rate, double tempo,
+                                    bool in_place) {
+  HostProcessor p = processor_new(module);
+  processor_start(&p, rate);
+  static HostChanges in, out;
+  std::vector<float> result(input.size());
+  if (in_place) result = input;
+  double position = 0;
+  size_t at = 0;
+  for (int b = 0; b < static_cast<int>(std::size(kBlockSizes)); ++b) {
+    changes_init(&in);
+    changes_init(&out);
+    for (const Automation& a : kAutomation) {
+      if (a.block == b) changes_add(&in, param_id(a.index), 0, a.normalized);
+    }
+    Vst3ProcessContext c = tempo_context(tempo, true, position);
+    const int32_t n = kBlockSizes[b];
+    float* src = in_place ? result.data() + at : const_cast<float*>(input.data()) + at;
+    processor_run(&p, {src, result.data() + at, n, &in, &out, &c});
+    at += n;
+    position += n * tempo / 60.0 / rate;
+  }
+  result.resize(at);
+  processor_delete(&p);
+  return result;
+}
+
+TEST_F(Processor, AudioIsBitForBitTheEnginesAtAnyRateAndInPlace) {
+  std::vector<float> signal(20000);
+  for (size_t i = 0; i < signal.size(); ++i)
+    signal[i] = 0.6f * std::sin(0.031f * static_cast<float>(i)) + 0.2f * std::sin(0.0017f * static_cast<float>(i));
+  for (double rate : {44100.0, 48000.0, 1234.5678, 1234567.8}) {
+    const std::vector<float> want = engine_reference(signal, rate, 133);
+    const std::vector<float> got = processor_output(module, signal, rate, 133, false);
+    ASSERT_EQ(want.size(), got.size());
+    EXPECT_EQ(0, memcmp(want.data(), got.data(), want.size() * sizeof(float))) << rate;
+    EXPECT_EQ(got, processor_output(module, signal, rate, 133, true)) << rate;
+    for (float v : got) ASSERT_TRUE(std::isfinite(v)) << rate;
+  }
+}
+
+TEST_F(Processor, ProcessAllocatesNothing) {
+  if (!alloc_count_available()) GTEST_SKIP() << "a sanitizer owns the allocator in this build";
+  ASSERT_TRUE(alloc_count_attach(module));
+  processor_start(&p, 48000);
+  // A state save into a stream with room to spare proves that the counter sees the module's
+  // own allocations (the stream itself allocates nothing then).
+  MemoryStream stream;
+  stream_init(&stream);
+  stream.bytes.reserve(1 << 16);
+  alloc_count_arm();
+  const vst3_result saved = p.component->table->get_state(p.component, stream_face(&stream));
+  EXPECT_GT(alloc_count_disarm(), 0);
+  ASSERT_EQ(VST3_OK, saved);
+  static HostChanges changes, outputs;
+  static Vst3ProcessContext contexts[3] = {tempo_context(120, true, 0), tempo_context(90, false), {}};
+  static float in_buffer[4096], out_buffer[4096];
+  alloc_count_arm();
+  for (int b = 0; b < 300; ++b) {
+    changes_init(&changes);
+    changes_init(&outputs);
+    changes_add(&changes, param_id(b % 32), b % 3 == 0 ? 0 : 100, (b % 7) / 6.0);
+    changes_add(&changes, param_id(PARAM_LFO_ON), 0, 1.0);
+    Vst3ProcessContext* c = b % 5 == 4 ? nullptr : &contexts[b % 3];
+    processor_run(&p, {in_buffer, out_buffer, 1 + (b * 97) % 4096, &changes, &outputs, c});
+  }
+  EXPECT_EQ(0, alloc_count_disarm());
+}
+
+TEST_F(Processor, SurvivesTheValidatorsStateTransitions) {
+  Vst3Unknown context = {nullptr};
+  for (int round = 0; round < 4; ++round) {
+    processor_start(&p, 44100);
+    ASSERT_EQ(VST3_OK, run(64));
+    EXPECT_EQ(VST3_OK, p.component->table->set_active(p.component, 0));
+    EXPECT_EQ(VST3_OK, p.component->table->set_active(p.component, 1));
+    EXPECT_EQ(VST3_OK, p.component->table->set_active(p.component, 0));
+    EXPECT_EQ(VST3_OK, p.component->table->terminate(p.component));
+    EXPECT_EQ(VST3_OK, p.component->table->initialize(p.component, &context));
+  }
+  // Setup with a rate the engine cannot divide by is refused; activation then gives silence.
+  Vst3ProcessSetup bad = {0, VST3_SAMPLE_32, 8192, 0.0};
+  EXPECT_EQ(VST3_INVALID_ARGUMENT, p.audio->table->setup_processing(p.audio, &bad));
+  p.component->table->activate_bus(p.component, VST3_MEDIA_AUDIO, VST3_DIRECTION_INPUT, 0, 1);
+  p.component->table->activate_bus(p.component, VST3_MEDIA_AUDIO, VST3_DIRECTION_OUTPUT, 0, 1);
+  EXPECT_EQ(VST3_OK, p.component->table->set_active(p.component, 1));
+  std::fill(output.begin(), output.end(), 1.0f);
+  ASSERT_EQ(VST3_OK, run(64));
+  EXPECT_EQ(0.0f, output[0]);
+}
+
+}  // namespace
