@@ -5,7 +5,7 @@
 #
 #   scripts/demo.sh [BUILD_DIR]     (default build/linux; nothing is rebuilt)
 #
-# The plug-in runs in a real LV2 host (lv2apply) from BUILD_DIR/bundles/korvo-yawpa.lv2. A
+# The plug-in runs in a real LV2 host (lv2apply) from BUILD_DIR/bundles/lv2/korvo-yawpa.lv2. A
 # build without that bundle falls back to the offline renderer, BUILD_DIR/render/yawpa-render,
 # which runs the same engine. Everything is written to demo/ at the repository root.
 set -euo pipefail
@@ -25,7 +25,7 @@ rate=48000
 command -v sox >/dev/null || { echo "demo: sox is missing; run scripts/setup.sh" >&2; exit 1; }
 
 # --- Which engine: the LV2 bundle in a real host, or the renderer -------------------------
-bundles="$build/bundles"
+bundles="$build/bundles/lv2"
 bundle="$bundles/korvo-yawpa.lv2"
 # The plug-in URI is a build setting; read it from the build's cache, not from a copy here.
 uri=$(sed -n 's/^YAWPA_LV2_URI:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)

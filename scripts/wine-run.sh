@@ -13,9 +13,19 @@ wine=$(command -v wine64 || true)
 server=$(command -v wineserver || true)
 [ -n "$server" ] || server=/usr/lib/wine/wineserver
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  mkdir -p "$WINEPREFIX"
-  "$wine" wineboot --init >/dev/null 2>&1 || true
-  "$server" -w 2>/dev/null || true
+# Builds and tests start several Wine processes at once; the first one creates the prefix while
+# the others wait for it, so no two of them initialise it side by side.
+if [ ! -f "$WINEPREFIX/.yawpa-ready" ]; then
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  exec 9>"$WINEPREFIX.lock"
+  flock 9
+  if [ ! -f "$WINEPREFIX/.yawpa-ready" ]; then
+    mkdir -p "$WINEPREFIX"
+    "$wine" wineboot --init >/dev/null 2>&1 || true
+    "$server" -w 2>/dev/null || true
+    touch "$WINEPREFIX/.yawpa-ready"
+  fi
+  flock -u 9
+  exec 9>&-
 fi
 exec "$wine" "$@"
