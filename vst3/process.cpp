@@ -130,6 +130,7 @@ void silence_outputs(Vst3ProcessData* d, uint32_t n) {
       float* channel = bus->channel_buffers32[c];
       if (!channel) continue;
       for (uint32_t i = 0; i < n; ++i) channel[i] = 0.0f;
+      if (c < 64) bus->silence_flags |= uint64_t{1} << c;
     }
   }
 }
@@ -172,7 +173,12 @@ void processor_process(PluginProcessor* p, Vst3ProcessData* d) {
       p->input_channel = first_channel(d->inputs, d->num_inputs);
       p->output_channel = first_channel(d->outputs, d->num_outputs);
       // A block without a channel on either side (a parameter flush) has no audio to run.
-      if (p->input_channel && p->output_channel) engine_process(&p->engine, p->input_channel, p->output_channel, n);
+      if (p->input_channel && p->output_channel) {
+        engine_process(&p->engine, p->input_channel, p->output_channel, n);
+        // The output now holds our audio, whatever flags the host left on the bus: hosts may
+        // skip a channel flagged silent.
+        d->outputs[0].silence_flags = 0;
+      }
     } else {
       silence_outputs(d, n);
     }

@@ -300,7 +300,10 @@ vst3_result processor_run(HostProcessor* p, const HostBlock& b) {
   d.input_parameter_changes = b.in_changes ? changes_face(b.in_changes) : nullptr;
   d.output_parameter_changes = b.out_changes ? changes_face(b.out_changes) : nullptr;
   d.process_context = b.context;
-  return p->audio->table->process(p->audio, &d);
+  if (b.silence_flags) in.silence_flags = out.silence_flags = *b.silence_flags;
+  const vst3_result r = p->audio->table->process(p->audio, &d);
+  if (b.silence_flags) *b.silence_flags = out.silence_flags;
+  return r;
 }
 
 Vst3EditController* controller_new(HostModule* m) {

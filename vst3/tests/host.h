@@ -103,6 +103,7 @@ struct HostBlock {
   HostChanges* in_changes;
   HostChanges* out_changes;
   Vst3ProcessContext* context;
+  uint64_t* silence_flags = nullptr;  // in: both buses' flags before the call; out: the output's after
 };
 vst3_result processor_run(HostProcessor* p, const HostBlock& b);
 

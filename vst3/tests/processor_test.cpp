@@ -205,6 +205,23 @@ TEST_F(Processor, GivesSilenceWithoutReadingInputWhenOnlyTheInputBusIsActive) {
   EXPECT_FLOAT_EQ(25.0f, engine_value(PARAM_MIX));  // changes are still taken
 }
 
+// A host (the validator among them) may leave silence flags set on the buses; the output's
+// must say what the block really wrote.
+TEST_F(Processor, OutputSilenceFlagsTellWhatTheBlockWrote) {
+  processor_start(&p, 48000);
+  uint64_t flags = 1;
+  ASSERT_EQ(VST3_OK, processor_run(&p, {input.data(), output.data(), 256, &in, &out, nullptr, &flags}));
+  EXPECT_EQ(0u, flags);
+  EXPECT_NE(0.0f, output[100]);
+
+  HostProcessor muted = processor_new(module);
+  processor_start(&muted, 48000, /*input_bus=*/true, /*output_bus=*/false);
+  flags = 0;
+  ASSERT_EQ(VST3_OK, processor_run(&muted, {input.data(), output.data(), 256, &in, &out, nullptr, &flags}));
+  EXPECT_EQ(1u, flags);
+  processor_delete(&muted);
+}
+
 // The shapes of block a validator sends to flush parameters: no buses, buses without
 // channels, null channel arrays and null channel pointers, with or without samples.
 TEST_F(Processor, ProcessesNothingButTakesChangesFromBlocksWithoutBuffers) {
