@@ -1,66 +1,22 @@
-// The audio path allocates nothing. The test binary replaces the allocator with a counting
-// one (operator new everywhere; malloc and friends too on Linux, where glibc lets a program
-// interpose them) and runs every kind of block with the counter armed.
+// The audio path allocates nothing: every kind of block runs with the counting allocator armed
+// (operator new everywhere, malloc and friends too where the counter can replace them).
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
 #include "dsp/engine.h"
 #include "engine_fixture.h"
-
-namespace {
-std::atomic<bool> armed{false};
-std::atomic<int> allocations{0};
-void note() {
-  if (armed.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-}
-}  // namespace
-
-#if defined(__linux__)
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* malloc(size_t n) {
-  note();
-  return __libc_malloc(n);
-}
-void* calloc(size_t n, size_t m) {
-  note();
-  return __libc_calloc(n, m);
-}
-void* realloc(void* p, size_t n) {
-  note();
-  return __libc_realloc(p, n);
-}
-}
-#endif
-
-// Our operator new takes its memory from malloc, so releasing it with free is right.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(size_t n) {
-  note();
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
+#include "platform/tests/alloc_counter.h"
 
 namespace {
 
 TEST(Realtime, ProcessingAndTransportAllocateNothing) {
   // The counter itself works: an allocation while armed is seen.
-  armed = true;
+  alloc_counter_arm();
   void* probe = ::operator new(16);  // a direct call: never elided
-  armed = false;
+  ASSERT_GE(alloc_counter_disarm(), 1);
   ::operator delete(probe);
-  ASSERT_GE(allocations.exchange(0), 1);
 
   Engine e = make_engine(48000, {{PARAM_LFO_ON, 1}, {PARAM_LFO_SYNC, 1}, {PARAM_ENV_ON, 1}, {PARAM_MID_ON, 1}});
   const std::vector<float> in = test_signal(48000);
@@ -68,7 +24,7 @@ TEST(Realtime, ProcessingAndTransportAllocateNothing) {
   TransportInfo t{};
   t.valid = TRANSPORT_ROLLING | TRANSPORT_TEMPO | TRANSPORT_POSITION;
   t.rolling = 1, t.tempo = 128;
-  armed = true;
+  alloc_counter_arm();
   for (uint32_t at = 0; at + 512 <= in.size(); at += 512) {
     t.position = at / 48000.0 * 128.0 / 60.0;
     engine_apply_transport(&e, &t);
@@ -77,8 +33,7 @@ TEST(Realtime, ProcessingAndTransportAllocateNothing) {
     engine_process(&e, in.data() + at, out.data() + at, 512);
   }
   engine_process(&e, in.data(), out.data(), 0);
-  armed = false;
-  EXPECT_EQ(allocations.load(), 0);
+  EXPECT_EQ(alloc_counter_disarm(), 0);
 }
 
 }  // namespace

@@ -4,79 +4,43 @@
 // built with the static runtime keeps its own allocator, which nothing can interpose).
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
 #include "state/state_block.h"
 #include "test_host.h"
 
-namespace {
-std::atomic<bool> armed{false};
-std::atomic<int> allocations{0};
-void note() {
-  if (armed.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-}
-}  // namespace
+#include "platform/tests/alloc_counter.h"
 
 #if defined(YAWPA_ALLOC_LINKED)
+// The Windows build links the plug-in's code in and wraps its allocator calls at link time.
 extern "C" {
 void* __real_malloc(size_t);
 void* __real_calloc(size_t, size_t);
 void* __real_realloc(void*, size_t);
 void* __wrap_malloc(size_t n) {
-  note();
+  alloc_counter_note();
   return __real_malloc(n);
 }
 void* __wrap_calloc(size_t n, size_t m) {
-  note();
+  alloc_counter_note();
   return __real_calloc(n, m);
 }
 void* __wrap_realloc(void* p, size_t n) {
-  note();
+  alloc_counter_note();
   return __real_realloc(p, n);
 }
 }
-#else
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* malloc(size_t n) {
-  note();
-  return __libc_malloc(n);
-}
-void* calloc(size_t n, size_t m) {
-  note();
-  return __libc_calloc(n, m);
-}
-void* realloc(void* p, size_t n) {
-  note();
-  return __libc_realloc(p, n);
-}
-}
 #endif
-
-void* operator new(size_t n) {
-  note();
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  std::abort();
-}
-void* operator new[](size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
 TEST(Realtime, RunAllocatesNothing) {
   // The counter works: an allocation while armed is seen.
-  armed = true;
+  alloc_counter_arm();
   void* volatile probe = std::malloc(16);  // volatile: the compiler may not drop the pair
-  armed = false;
+  ASSERT_GE(alloc_counter_disarm(), 1);
   std::free(probe);
-  ASSERT_EQ(allocations.exchange(0), 1);
 
   TestHost h;
   std::string why;
@@ -104,10 +68,9 @@ TEST(Realtime, RunAllocatesNothing) {
   // store refuses at once, so that nothing on the test's side allocates).
   StateStore refusing;
   refusing.store_result = LV2_STATE_ERR_NO_SPACE;
-  armed = true;
+  alloc_counter_arm();
   ASSERT_EQ(state->save(h.handle, state_store_fn, &refusing, 0, nullptr), LV2_STATE_ERR_UNKNOWN);
-  armed = false;
-  ASSERT_GT(allocations.exchange(0), 0);
+  ASSERT_GT(alloc_counter_disarm(), 0);
   ASSERT_EQ(state->save(h.handle, state_store_fn, &store, 0, nullptr), LV2_STATE_SUCCESS);
   ASSERT_EQ(state->restore(h.handle, state_retrieve_fn, &store, 0, nullptr), LV2_STATE_SUCCESS);
 
@@ -117,6 +80,7 @@ TEST(Realtime, RunAllocatesNothing) {
   e.bpm = 120.0f;
   std::vector<TimeEvent> events{e};
   Lv2Plugin* plugin = test_host_plugin(&h);
+  long allocations = 0;
   for (int block = 0; block < 200; ++block) {
     events[0].beat = block * 0.25;
     events[0].bar_beat = static_cast<float>(block % 4);
@@ -125,12 +89,12 @@ TEST(Realtime, RunAllocatesNothing) {
     h.controls[3 + PARAM_ENV_ATTACK] = 1.0f + block % 50;
     // Now and then the state side holds the lock for a block.
     if (block % 7 == 3) values_lock_acquire(&plugin->values_lock), plugin->engine_synced = false;
-    armed = true;
+    alloc_counter_arm();
     h.descriptor->run(h.handle, block % 3 == 0 ? 512 : 37);
-    armed = false;
+    allocations += alloc_counter_disarm();
     if (block % 7 == 3) values_lock_release(&plugin->values_lock);
   }
-  EXPECT_EQ(allocations.load(), 0);
+  EXPECT_EQ(allocations, 0);
   test_host_close(&h);
 }
 

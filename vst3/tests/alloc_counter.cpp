@@ -1,54 +1,19 @@
 #include "alloc_counter.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstring>
 
 #include "host.h"
+#include "platform/tests/alloc_counter.h"
 
-namespace {
-std::atomic<bool> g_armed{false};
-std::atomic<long> g_count{0};
+void alloc_count_arm() { alloc_counter_arm(); }
 
-[[maybe_unused]] void note_allocation() {
-  if (g_armed.load(std::memory_order_relaxed)) g_count.fetch_add(1, std::memory_order_relaxed);
-}
-}  // namespace
-
-void alloc_count_arm() {
-  g_count.store(0);
-  g_armed.store(true);
-}
-
-long alloc_count_disarm() {
-  g_armed.store(false);
-  return g_count.load();
-}
+long alloc_count_disarm() { return alloc_counter_disarm(); }
 
 #if YAWPA_VST3_COUNT_ALLOCATIONS && !defined(_WIN32)
 
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void __libc_free(void*);
-
-void* malloc(size_t size) {
-  note_allocation();
-  return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size) {
-  note_allocation();
-  return __libc_calloc(count, size);
-}
-void* realloc(void* p, size_t size) {
-  note_allocation();
-  return __libc_realloc(p, size);
-}
-void free(void* p) { __libc_free(p); }
-}
-
-bool alloc_count_available() { return true; }
+// The shared counter replaces malloc in this program, and the module binds to it.
+bool alloc_count_available() { return alloc_counter_replaces_malloc(); }
 bool alloc_count_attach(HostModule*) { return true; }
 
 #elif YAWPA_VST3_COUNT_ALLOCATIONS && defined(_WIN32)
@@ -64,27 +29,27 @@ LPVOID(WINAPI* g_heap_alloc)(HANDLE, DWORD, SIZE_T);
 LPVOID(WINAPI* g_heap_realloc)(HANDLE, DWORD, LPVOID, SIZE_T);
 
 void* counted_malloc(size_t n) {
-  note_allocation();
+  alloc_counter_note();
   return g_malloc(n);
 }
 void* counted_calloc(size_t c, size_t n) {
-  note_allocation();
+  alloc_counter_note();
   return g_calloc(c, n);
 }
 void* counted_realloc(void* p, size_t n) {
-  note_allocation();
+  alloc_counter_note();
   return g_realloc(p, n);
 }
 void* counted_aligned(size_t n, size_t a) {
-  note_allocation();
+  alloc_counter_note();
   return g_aligned(n, a);
 }
 LPVOID WINAPI counted_heap_alloc(HANDLE h, DWORD f, SIZE_T n) {
-  note_allocation();
+  alloc_counter_note();
   return g_heap_alloc(h, f, n);
 }
 LPVOID WINAPI counted_heap_realloc(HANDLE h, DWORD f, LPVOID p, SIZE_T n) {
-  note_allocation();
+  alloc_counter_note();
   return g_heap_realloc(h, f, p, n);
 }
 
