@@ -121,13 +121,8 @@ void target_set(void* user, uint32_t index, float stored) {
 vst3_result VST3_API controller_set_component_state(void* self, Vst3Stream* stream) {
   if (!stream) return VST3_FALSE;
   PluginController* c = controller(self);
-  uint8_t* buffer = nullptr;
-  size_t size = 0;
-  if (read_whole_stream(stream, &buffer, &size) != 0) return VST3_FALSE;
   const StateTarget target = {c, target_nothing, target_nothing, nullptr, target_set};
-  const int read = state_read(&target, buffer, size);
-  free(buffer);
-  return read == 0 ? VST3_OK : VST3_FALSE;
+  return state_read_stream(&target, stream) == 0 ? VST3_OK : VST3_FALSE;
 }
 
 // The controller has no state of its own.

@@ -51,11 +51,6 @@ vst3_result processor_get_state(PluginProcessor* p, Vst3Stream* stream) {
 
 vst3_result processor_set_state(PluginProcessor* p, Vst3Stream* stream) {
   if (!stream) return VST3_FALSE;
-  uint8_t* buffer = nullptr;
-  size_t size = 0;
-  if (read_whole_stream(stream, &buffer, &size) != 0) return VST3_FALSE;
   const StateTarget target = {p, target_lock, target_unlock, nullptr, target_set};
-  const int read = state_read(&target, buffer, size);
-  free(buffer);
-  return read == 0 ? VST3_OK : VST3_FALSE;
+  return state_read_stream(&target, stream) == 0 ? VST3_OK : VST3_FALSE;
 }

@@ -56,3 +56,12 @@ int state_read(const StateTarget* target, const void* block, size_t size) {
   target->unlock(target->user_data);
   return 0;
 }
+
+int state_read_stream(const StateTarget* target, Vst3Stream* stream) {
+  uint8_t* buffer = nullptr;
+  size_t size = 0;
+  if (read_whole_stream(stream, &buffer, &size) != 0) return -1;
+  const int read = state_read(target, buffer, size);
+  free(buffer);
+  return read;
+}

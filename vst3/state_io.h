@@ -29,3 +29,7 @@ struct StateTarget {
 // and only then applies the 32 stored values through target: lock, set 0..31, unlock. 0, or
 // -1 when the block is refused (nothing was applied). [host main thread]
 int state_read(const StateTarget* target, const void* block, size_t size);
+
+// read_whole_stream, then state_read on what it gave. 0, or -1 when either fails.
+// [host main thread]
+int state_read_stream(const StateTarget* target, Vst3Stream* stream);

@@ -13,12 +13,6 @@
 
 namespace {
 
-#if defined(YAWPA_TEST_WITH_LILV)
-constexpr LoadVia kVia = LoadVia::Lilv;
-#else
-constexpr LoadVia kVia = LoadVia::Binary;
-#endif
-
 // A host with audio connected and every control port left open, unless a test connects one.
 struct Instance {
   TestHost host;
@@ -27,7 +21,7 @@ struct Instance {
 };
 
 bool open_instance(Instance* in, std::string* why) {
-  if (!test_host_load(&in->host, kVia, why)) return false;
+  if (!test_host_load(&in->host, TEST_HOST_VIA, why)) return false;
   if (!test_host_instantiate(&in->host, 48000.0, FEATURE_ALL)) return false;
   in->host.in.assign(512, 0.05f);
   in->host.out.assign(512, 0.0f);

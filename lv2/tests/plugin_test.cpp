@@ -19,11 +19,6 @@
 
 namespace {
 
-#if defined(YAWPA_TEST_WITH_LILV)
-constexpr LoadVia kVia = LoadVia::Lilv;
-#else
-constexpr LoadVia kVia = LoadVia::Binary;
-#endif
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -32,7 +27,7 @@ class PluginTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    ASSERT_TRUE(test_host_load(&host_, kVia, &why)) << why;
+    ASSERT_TRUE(test_host_load(&host_, TEST_HOST_VIA, &why)) << why;
     ASSERT_TRUE(test_host_instantiate(&host_, 48000.0, features_)) << "instantiate returned null";
     test_host_connect_all(&host_, 512);
     host_.descriptor->activate(host_.handle);
@@ -175,7 +170,7 @@ TEST_F(PluginTest, InPlaceProcessingMatchesSeparateBuffers) {
   for (uint32_t i = 0; i < 512; ++i) host_.in[i] = ((i * 37) % 101) / 101.0f - 0.5f;
   TestHost other;
   std::string why;
-  ASSERT_TRUE(test_host_load(&other, kVia, &why)) << why;
+  ASSERT_TRUE(test_host_load(&other, TEST_HOST_VIA, &why)) << why;
   ASSERT_TRUE(test_host_instantiate(&other, 48000.0, FEATURE_ALL));
   test_host_connect_all(&other, 512);
   other.in = host_.in;
@@ -334,7 +329,7 @@ TEST(Audio, TheHostedPluginMatchesTheEngineBitForBit) {
   const Scenario s = scenario_make();
   TestHost h;
   std::string why;
-  ASSERT_TRUE(test_host_load(&h, kVia, &why)) << why;
+  ASSERT_TRUE(test_host_load(&h, TEST_HOST_VIA, &why)) << why;
   ASSERT_TRUE(test_host_instantiate(&h, 48000.0, FEATURE_ALL));
   test_host_connect_all(&h, 512);
   const Render plugin = scenario_run_plugin(&h, s);
@@ -358,7 +353,7 @@ TEST(Audio, TheHostedPluginMatchesTheEngineBitForBit) {
 
 TEST(Audio, ASavedStateRestoresIntoAFreshInstance) {
   std::string why;
-  const std::vector<float> all = scenario_full(kVia, &why);
+  const std::vector<float> all = scenario_full(TEST_HOST_VIA, &why);
   EXPECT_FALSE(all.empty()) << why;
 }
 

@@ -18,11 +18,6 @@
 
 namespace {
 
-#if defined(YAWPA_TEST_WITH_LILV)
-constexpr LoadVia kVia = LoadVia::Lilv;
-#else
-constexpr LoadVia kVia = LoadVia::Binary;
-#endif
 
 constexpr const char* kStateUri = YAWPA_LV2_URI "#state_data";
 
@@ -59,7 +54,7 @@ class StateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    ASSERT_TRUE(test_host_load(&host_, kVia, &why)) << why;
+    ASSERT_TRUE(test_host_load(&host_, TEST_HOST_VIA, &why)) << why;
     ASSERT_TRUE(test_host_instantiate(&host_, 44100.0, features_));
     // Audio only: every control port is unconnected unless a test connects it.
     host_.in.assign(64, 0.1f);
@@ -267,7 +262,7 @@ TEST_F(StateTest, SavingBeforeActivationWritesTheDefaults) {
   fresh.urids.ids = host_.urids.ids;
   fresh.urids.uris = host_.urids.uris;
   std::string why;
-  ASSERT_TRUE(test_host_load(&fresh, kVia, &why)) << why;
+  ASSERT_TRUE(test_host_load(&fresh, TEST_HOST_VIA, &why)) << why;
   ASSERT_TRUE(test_host_instantiate(&fresh, 48000.0, FEATURE_ALL));
   StateStore store;
   ASSERT_EQ(test_host_state(&fresh)->save(fresh.handle, state_store_fn, &store, 0, nullptr), LV2_STATE_SUCCESS);

@@ -58,6 +58,14 @@ struct TimeEvent {
 // How the test reaches the binary.
 enum class LoadVia { Lilv, Binary };
 
+// How this build's tests load the plug-in: through Debian's lilv where it exists (Linux), else
+// by loading the binary directly (the Windows build under Wine).
+#if defined(YAWPA_TEST_WITH_LILV)
+inline constexpr LoadVia TEST_HOST_VIA = LoadVia::Lilv;
+#else
+inline constexpr LoadVia TEST_HOST_VIA = LoadVia::Binary;
+#endif
+
 struct TestHost {
   UridTable urids;
   LogRecord log;

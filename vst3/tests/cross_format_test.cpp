@@ -17,11 +17,6 @@
 
 namespace {
 
-#if defined(YAWPA_TEST_WITH_LILV)
-constexpr LoadVia kVia = LoadVia::Lilv;
-#else
-constexpr LoadVia kVia = LoadVia::Binary;
-#endif
 constexpr const char* kStateUri = YAWPA_LV2_URI "#state_data";
 constexpr double kRate = 48000;
 
@@ -78,7 +73,7 @@ class CrossFormat : public ::testing::Test {
   // A loaded, instantiated and connected LV2 instance.
   TestHost* lv2_open(TestHost* h) {
     std::string why;
-    EXPECT_TRUE(test_host_load(h, kVia, &why)) << why;
+    EXPECT_TRUE(test_host_load(h, TEST_HOST_VIA, &why)) << why;
     EXPECT_TRUE(test_host_instantiate(h, kRate, FEATURE_ALL));
     if (!h->handle) return nullptr;
     opened.push_back(h);
