@@ -20,7 +20,7 @@ struct Setting {
 Engine make(std::initializer_list<Setting> settings) {
   Engine e;
   engine_init(&e);
-  for (uint32_t i = 0; i < PARAM_INPUT_COUNT; ++i) engine_set_parameter(&e, i, static_cast<float>(param_input_ranges[i].def));
+  engine_set_defaults(&e);
   for (const Setting& s : settings) engine_set_parameter(&e, s.index, s.plain);
   engine_set_sample_rate(&e, 48000.0f);
   engine_reset(&e);

@@ -72,6 +72,12 @@ void engine_init(Engine* e) {
   e->targets_p = std::numeric_limits<float>::quiet_NaN();
 }
 
+void engine_set_defaults(Engine* e) {
+  for (uint32_t i = 0; i < PARAM_INPUT_COUNT; ++i) {
+    engine_set_parameter(e, i, static_cast<float>(param_input_ranges[i].def));
+  }
+}
+
 void engine_set_sample_rate(Engine* e, float fs) {
   e->sample_rate = fs;
   const float fs_2pi = fs * ONE_POLE_FS_TO_FS_2PI;

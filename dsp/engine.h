@@ -135,6 +135,10 @@ struct TransportInfo {
 // Q 0.5. Sets no parameter. [any non-audio thread]
 void engine_init(Engine* e);
 
+// Sets the 32 inputs to their defaults in index order, as a new instance starts.
+// [any non-audio thread]
+void engine_set_defaults(Engine* e);
+
 // Sets the sample rate (Hz, > 0) and every coefficient that depends on it. [not realtime]
 void engine_set_sample_rate(Engine* e, float fs);
 

@@ -142,9 +142,7 @@ TransportInfo render_transport(const RenderOptions* o) {
 
 void render_engine_start(Engine* e, const RenderOptions* o, float sample_rate) {
   engine_init(e);
-  for (uint32_t i = 0; i < PARAM_INPUT_COUNT; ++i) {
-    engine_set_parameter(e, i, static_cast<float>(param_input_ranges[i].def));
-  }
+  engine_set_defaults(e);
   for (uint32_t i = 0; i < PARAM_INPUT_COUNT; ++i) {
     if (o->given[i]) engine_set_parameter(e, i, o->values[i]);
   }

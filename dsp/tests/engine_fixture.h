@@ -13,9 +13,7 @@
 inline Engine make_engine(float fs, std::initializer_list<std::pair<uint32_t, float>> overrides = {}) {
   Engine e;
   engine_init(&e);
-  for (uint32_t i = 0; i < PARAM_INPUT_COUNT; ++i) {
-    engine_set_parameter(&e, i, static_cast<float>(param_input_ranges[i].def));
-  }
+  engine_set_defaults(&e);
   for (const auto& [index, value] : overrides) engine_set_parameter(&e, index, value);
   engine_set_sample_rate(&e, fs);
   engine_reset(&e);

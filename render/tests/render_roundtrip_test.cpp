@@ -34,9 +34,7 @@ std::vector<float> reference_channel(const std::vector<float>& in, float rate, c
                                      HostTransport host, bool ftz = true) {
   Engine e;
   engine_init(&e);
-  for (uint32_t i = 0; i < PARAM_INPUT_COUNT; ++i) {
-    engine_set_parameter(&e, i, static_cast<float>(param_input_ranges[i].def));
-  }
+  engine_set_defaults(&e);
   for (const auto& [index, value] : values) engine_set_parameter(&e, index, value);
   engine_set_sample_rate(&e, rate);
   engine_reset(&e);

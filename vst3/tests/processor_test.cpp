@@ -389,7 +389,7 @@ const int32_t kBlockSizes[] = {64, 1, 333, 0, 1024, 17, 8192, 256, 480, 2, 700, 
 std::vector<float> engine_reference(const std::vector<float>& input, double rate, double tempo) {
   static Engine e;
   engine_init(&e);
-  for (uint32_t i = 0; i < PARAM_INPUT_COUNT; ++i) engine_set_parameter(&e, i, static_cast<float>(param_input_ranges[i].def));
+  engine_set_defaults(&e);
   engine_set_sample_rate(&e, static_cast<float>(rate));
   engine_reset(&e);
   std::vector<float> out;
