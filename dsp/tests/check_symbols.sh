@@ -5,7 +5,10 @@
 set -eu
 nm=$1 lib=$2
 allowed='^(_GLOBAL_OFFSET_TABLE_|memcmp|memcpy|memmove|memset|strlen|__chkstk_ms|___chkstk_ms)$'
-undefined=$("$nm" -u --format=just-symbols "$lib" | sed 's/^_*\(memcmp\|memcpy\|memmove\|memset\|strlen\)$/\1/' | sort -u)
+# Symbols one member of the archive takes from another are the library's own.
+defined=$("$nm" --defined-only --format=just-symbols "$lib" | sort -u)
+undefined=$("$nm" -u --format=just-symbols "$lib" | sed 's/^_*\(memcmp\|memcpy\|memmove\|memset\|strlen\)$/\1/' | sort -u |
+  comm -23 - <(printf '%s\n' "$defined"))
 bad=$(printf '%s\n' "$undefined" | grep -v -E "$allowed" | grep -v '^$' || true)
 if [ -n "$bad" ]; then
   echo "the engine library calls outside itself:"
