@@ -131,6 +131,19 @@ struct TransportInfo {
   float bar_beat;        // beat within the bar
 };
 
+// The sample rates the engine accepts, Hz. The formant tunings and their prewarp limit are
+// built for audio rates: far below 8 kHz the bands pile up against Nyquist and ring to huge
+// peaks, and above 768 kHz no host runs. Both adapters refuse every other rate (NaN included),
+// so the engine never sees one.
+inline constexpr double ENGINE_MIN_SAMPLE_RATE_HZ = 8000.0;
+inline constexpr double ENGINE_MAX_SAMPLE_RATE_HZ = 768000.0;
+
+// True for a rate in [ENGINE_MIN_SAMPLE_RATE_HZ, ENGINE_MAX_SAMPLE_RATE_HZ]; false for NaN.
+// [any thread; realtime-safe]
+inline bool engine_sample_rate_supported(double fs) {
+  return fs >= ENGINE_MIN_SAMPLE_RATE_HZ && fs <= ENGINE_MAX_SAMPLE_RATE_HZ;
+}
+
 // Sets the initial values: default smoother cutoffs, generator seed, band targets 1000 Hz,
 // Q 0.5. Sets no parameter. [any non-audio thread]
 void engine_init(Engine* e);

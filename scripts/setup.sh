@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config python3
   g++-mingw-w64-x86-64 mingw-w64-x86-64-dev
   wine64 xvfb xauth
   googletest libgtest-dev libbenchmark-dev
