@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include <lv2/atom/util.h>
 
 namespace {
 
@@ -24,36 +23,83 @@ struct BlockTime {
 // a float is usual still gets its bits read as a float; but a body too short for the read is
 // skipped, so that a malformed atom never makes us read past its end.
 bool read_body(const LV2_Atom* atom, void* out, uint32_t size) {
-  if (!atom || atom->size < size) return false;
+  if (atom->size < size) return false;
   std::memcpy(out, LV2_ATOM_BODY_CONST(atom), size);
   return true;
 }
 
-void read_position(BlockTime* b, const Lv2Urids* u, const LV2_Atom_Object* obj) {
-  const LV2_Atom *speed = nullptr, *bpm = nullptr, *beat = nullptr, *bpb = nullptr,
-                 *unit = nullptr, *bar = nullptr, *bar_beat = nullptr;
-  LV2_Atom_Object_Query q[] = {
-      {u->time_speed, &speed},      {u->time_bpm, &bpm},         {u->time_beat, &beat},
-      {u->time_beats_per_bar, &bpb}, {u->time_beat_unit, &unit}, {u->time_bar, &bar},
-      {u->time_bar_beat, &bar_beat}, LV2_ATOM_OBJECT_QUERY_END,
-  };
-  lv2_atom_object_query(obj, q);
-  if (read_body(speed, &b->speed, sizeof b->speed)) b->found |= TRANSPORT_SPEED;
-  if (read_body(bpm, &b->bpm, sizeof b->bpm)) b->found |= TRANSPORT_TEMPO;
-  if (read_body(beat, &b->beat, sizeof b->beat)) b->found |= TRANSPORT_BEAT;
-  if (read_body(bpb, &b->beats_per_bar, sizeof b->beats_per_bar)) b->found |= TRANSPORT_NUMERATOR;
-  if (read_body(unit, &b->beat_unit, sizeof b->beat_unit)) b->found |= TRANSPORT_DENOMINATOR;
-  if (read_body(bar, &b->bar, sizeof b->bar)) b->found |= TRANSPORT_BAR;
-  if (read_body(bar_beat, &b->bar_beat, sizeof b->bar_beat)) b->found |= TRANSPORT_BAR_BEAT;
+// Events and properties are a header followed by an atom body padded to 8 bytes. Host bytes
+// are never trusted: an item counts only when its header and its whole body lie within the
+// bytes left in its container, and the walk stops at the first that does not. Sizes are
+// added in 64 bits, so a body size near 2^32 cannot wrap round to a small step.
+bool fits(uint64_t header, uint32_t body_size, uint64_t left) {
+  return left >= header && body_size <= left - header;
 }
 
+uint64_t step(uint64_t header, uint32_t body_size) { return header + ((uint64_t{body_size} + 7) & ~uint64_t{7}); }
+
+// One time:Position property the block takes: which bit it sets and where its body goes.
+struct PositionField {
+  LV2_URID key;
+  uint32_t bit;
+  void* out;
+  uint32_t size;
+};
+
+// The first property of each key counts, as in the atom utility's object query.
+void read_position(BlockTime* b, const Lv2Urids* u, const uint8_t* props, uint64_t left) {
+  const PositionField fields[] = {
+      {u->time_speed, TRANSPORT_SPEED, &b->speed, sizeof b->speed},
+      {u->time_bpm, TRANSPORT_TEMPO, &b->bpm, sizeof b->bpm},
+      {u->time_beat, TRANSPORT_BEAT, &b->beat, sizeof b->beat},
+      {u->time_beats_per_bar, TRANSPORT_NUMERATOR, &b->beats_per_bar, sizeof b->beats_per_bar},
+      {u->time_beat_unit, TRANSPORT_DENOMINATOR, &b->beat_unit, sizeof b->beat_unit},
+      {u->time_bar, TRANSPORT_BAR, &b->bar, sizeof b->bar},
+      {u->time_bar_beat, TRANSPORT_BAR_BEAT, &b->bar_beat, sizeof b->bar_beat},
+  };
+  uint32_t seen = 0;
+  constexpr uint64_t header = sizeof(LV2_Atom_Property_Body);
+  while (left >= header) {
+    const auto* prop = reinterpret_cast<const LV2_Atom_Property_Body*>(props);
+    if (!fits(header, prop->value.size, left)) return;
+    for (const PositionField& f : fields) {
+      if (prop->key != f.key || (seen & f.bit)) continue;
+      seen |= f.bit;
+      if (read_body(&prop->value, f.out, f.size)) b->found |= f.bit;
+      break;
+    }
+    const uint64_t n = step(header, prop->value.size);
+    if (n >= left) return;
+    props += n;
+    left -= n;
+  }
+}
+
+// An event counts when its body is a whole object (plain or blank) of type time:Position.
+void read_event(BlockTime* b, const Lv2Urids* u, const LV2_Atom_Event* ev) {
+  const LV2_Atom& body = ev->body;
+  if (body.type != u->atom_object && body.type != u->atom_blank) return;
+  if (body.size < sizeof(LV2_Atom_Object_Body)) return;
+  const auto* obj = reinterpret_cast<const LV2_Atom_Object*>(&body);
+  if (obj->body.otype != u->time_position) return;
+  const auto* props = reinterpret_cast<const uint8_t*>(&obj->body + 1);
+  read_position(b, u, props, body.size - sizeof(LV2_Atom_Object_Body));
+}
+
+// The sequence's size counts its 8-byte body header and then the events. Timestamps are not
+// used: the engine takes the transport once per block.
 void read_events(BlockTime* b, const Lv2Urids* u, const LV2_Atom_Sequence* seq) {
-  // Timestamps are not used: the engine takes the transport once per block.
-  LV2_ATOM_SEQUENCE_FOREACH(seq, ev) {
-    const LV2_Atom& body = ev->body;
-    if (body.type != u->atom_object && body.type != u->atom_blank) continue;
-    const auto* obj = reinterpret_cast<const LV2_Atom_Object*>(&body);
-    if (obj->body.otype == u->time_position) read_position(b, u, obj);
+  const auto* events = reinterpret_cast<const uint8_t*>(&seq->body + 1);
+  uint64_t left = seq->atom.size - sizeof(LV2_Atom_Sequence_Body);
+  constexpr uint64_t header = sizeof(LV2_Atom_Event);
+  while (left >= header) {
+    const auto* ev = reinterpret_cast<const LV2_Atom_Event*>(events);
+    if (!fits(header, ev->body.size, left)) return;
+    read_event(b, u, ev);
+    const uint64_t n = step(header, ev->body.size);
+    if (n >= left) return;
+    events += n;
+    left -= n;
   }
 }
 
