@@ -68,7 +68,7 @@ void read_control_ports(Lv2Plugin* self, bool locked) {
   for (uint32_t p = 0; p < PARAM_INPUT_COUNT; ++p) {
     const float* port = control_port(self, p);
     if (!port) continue;
-    const float x = lv2_port_convert(p, *port);
+    const float x = lv2_port_convert(p, *port, self->latest_values[p]);
     if (!differs(x, self->latest_values[p])) continue;
     self->latest_values[p] = x;
     if (!locked) continue;
@@ -77,12 +77,14 @@ void read_control_ports(Lv2Plugin* self, bool locked) {
   }
 }
 
+// Hosts get each output within the range its port declares (the envelope, for one, can
+// overshoot its nominal -1..1); the engine keeps its own values as they are.
 void write_outputs(Lv2Plugin* self) {
   const float values[PARAM_OUTPUT_COUNT] = {self->engine.out_position, self->engine.out_lfo_phase,
                                             self->engine.out_lfo, self->engine.out_env};
   for (uint32_t i = 0; i < PARAM_OUTPUT_COUNT; ++i) {
     auto* port = static_cast<float*>(self->ports[LV2_PORT_FIRST_OUTPUT + i]);
-    if (port) *port = values[i];
+    if (port) *port = lv2_output_clamp(i, values[i]);
   }
 }
 
@@ -90,18 +92,27 @@ void write_outputs(Lv2Plugin* self) {
 
 LV2_Handle lv2_plugin_instantiate(const LV2_Descriptor*, double sample_rate, const char*,
                                   const LV2_Feature* const* features) {
+  // Both features are optional: without a map only transport and state are unavailable.
+  LV2_Log_Log* log = nullptr;
+  LV2_URID_Map* map = nullptr;
+  lv2_features_query(features, LV2_LOG__log, &log, false, LV2_URID__map, &map, false, nullptr);
+  // The logger's level URIDs are 0 without a map; it then still reaches the host log (or
+  // standard error), only without a level the host can recognise.
+  LV2_Log_Logger logger;
+  lv2_log_logger_init(&logger, map, log);
+  // Far outside audio rates the formant bands ring to huge peaks, and a rate that is not a
+  // number turns every coefficient into one; the engine never sees such a rate.
+  if (!engine_sample_rate_supported(sample_rate)) {
+    lv2_log_error(&logger, "Sample rate %g Hz is not supported (%g to %g Hz)\n", sample_rate,
+                  ENGINE_MIN_SAMPLE_RATE_HZ, ENGINE_MAX_SAMPLE_RATE_HZ);
+    return nullptr;
+  }
+
   void* memory = std::malloc(sizeof(Lv2Plugin));
   if (!memory) return nullptr;
   Lv2Plugin* self = new (memory) Lv2Plugin{};
-
-  LV2_Log_Log* log = nullptr;
-  LV2_URID_Map* map = nullptr;
-  const char* missing = lv2_features_query(features, LV2_LOG__log, &log, false, LV2_URID__map, &map,
-                                           true, nullptr);
-  // The logger's level URIDs are 0 without a map; it then still reaches the host log (or
-  // standard error), only without a level the host can recognise.
-  lv2_log_logger_init(&self->logger, map, log);
-  if (missing) lv2_log_error(&self->logger, "Missing feature <%s>\n", missing);
+  self->logger = logger;
+  if (!map) lv2_log_error(&self->logger, "Missing feature <%s>\n", LV2_URID__map);
   self->map = map;
   if (map) map_urids(self);
 
@@ -131,7 +142,8 @@ void lv2_plugin_activate(LV2_Handle instance) {
   for (uint32_t p = 0; p < PARAM_INPUT_COUNT; ++p) {
     const float* port = control_port(self, p);
     // Defaults are engine values already: the bypass default 0 means not bypassed.
-    const float x = port ? lv2_port_convert(p, *port) : lv2_port_rows[p].def;
+    // A NaN on the port keeps the value from before the activation.
+    const float x = port ? lv2_port_convert(p, *port, self->latest_values[p]) : lv2_port_rows[p].def;
     self->latest_values[p] = x;
     engine_set_parameter(&self->engine, p, x);
   }

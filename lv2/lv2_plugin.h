@@ -67,9 +67,11 @@ inline constexpr char LV2_STATE_DATA_URI[] = YAWPA_LV2_URI "#state_data";
 // cleanup, extension_data). [any thread; constant]
 extern const LV2_Descriptor lv2_plugin_descriptor;
 
-// Creates an instance: feature query (urid:map required, log:log optional; a missing map is
+// Creates an instance: feature query (urid:map and log:log both optional; a missing map is
 // logged and the instance works without transport and state), URIDs, the engine at the given
-// rate with every parameter at its default, all ports unconnected. Null when out of memory.
+// rate with every parameter at its default, all ports unconnected. Null when out of memory,
+// and null with a logged reason for a sample rate the engine does not support (outside
+// ENGINE_MIN_SAMPLE_RATE_HZ..ENGINE_MAX_SAMPLE_RATE_HZ, or NaN).
 // [host instantiation thread; allocates]
 LV2_Handle lv2_plugin_instantiate(const LV2_Descriptor* descriptor, double sample_rate,
                                   const char* bundle_path, const LV2_Feature* const* features);

@@ -5,8 +5,13 @@ namespace {
 
 constexpr uint32_t kKindMask = PARAM_FLAG_BYPASS | PARAM_FLAG_TOGGLE | PARAM_FLAG_INTEGER;
 
+struct OutputRange {
+  float min, max;
+};
+
 struct RowTable {
   Lv2PortRow rows[PARAM_INPUT_COUNT];
+  OutputRange outputs[PARAM_OUTPUT_COUNT];
 };
 
 // Built from the parameter table at load time: the single-precision copies carry the same
@@ -18,6 +23,11 @@ RowTable make_rows() {
     const ParamRange& r = param_input_ranges[p];
     t.rows[p] = {p, static_cast<float>(r.min), static_cast<float>(r.max), static_cast<float>(r.def),
                  r.flags & kKindMask};
+  }
+  // The same single-precision ranges the description files declare for the outputs.
+  for (uint32_t i = 0; i < PARAM_OUTPUT_COUNT; ++i) {
+    const ParamRange* r = param_range(lv2_output_params[i]);
+    t.outputs[i] = {static_cast<float>(r->min), static_cast<float>(r->max)};
   }
   return t;
 }
@@ -41,12 +51,14 @@ float clamp_to_row(const Lv2PortRow& row, float x) {
 
 }  // namespace
 
-const Lv2PortRow* const lv2_port_rows = kRows.rows;
-
 const uint32_t lv2_output_params[PARAM_OUTPUT_COUNT] = {PARAM_OUT_POSITION, PARAM_OUT_LFO_PHASE,
                                                         PARAM_OUT_LFO, PARAM_OUT_ENV};
 
-float lv2_port_convert(uint32_t p, float x) {
+const Lv2PortRow* const lv2_port_rows = kRows.rows;
+
+
+float lv2_port_convert(uint32_t p, float x, float previous) {
+  if (x != x) return previous;
   const Lv2PortRow& row = kRows.rows[p];
   if (row.kind & PARAM_FLAG_BYPASS) {
     x = x > 0.0f ? 0.0f : 1.0f;
@@ -56,6 +68,12 @@ float lv2_port_convert(uint32_t p, float x) {
     x = round_half_away(x);
   }
   return clamp_to_row(row, x);
+}
+
+float lv2_output_clamp(uint32_t i, float x) {
+  const OutputRange& r = kRows.outputs[i];
+  if (x > r.max) return r.max;
+  return x >= r.min ? x : r.min;  // a NaN fails the test and reports the minimum
 }
 
 float lv2_restore_convert(uint32_t p, float x) {

@@ -38,9 +38,15 @@ extern const uint32_t lv2_output_params[PARAM_OUTPUT_COUNT];
 
 // Converts a raw value read from the port of parameter p (0..31) into the value the engine
 // gets: bypass inverts (port > 0 means enabled, so bypass 0), toggles snap at > 0, the integer
-// parameter rounds half away from zero, then everything is clamped to the row's range; a NaN
-// passes unchanged. [audio thread; realtime-safe]
-float lv2_port_convert(uint32_t p, float x);
+// parameter rounds half away from zero, then everything is clamped to the row's range (±inf
+// included). A NaN says nothing: it gives `previous`, the value the port had before, since a
+// NaN in the engine would silence the filters for good. [audio thread; realtime-safe]
+float lv2_port_convert(uint32_t p, float x, float previous);
+
+// Limits what output port i (0..3, port 35 + i) reports to the range its description
+// declares; a NaN reports the minimum. The engine's own value is not touched.
+// [audio thread; realtime-safe]
+float lv2_output_clamp(uint32_t i, float x);
 
 // Converts a value stored in a saved state for parameter p (0..31) into the engine value to
 // stage: bypass and toggles snap at > 0 (the stored bypass is already the engine's value and

@@ -51,11 +51,9 @@ LV2_State_Status lv2_state_restore(LV2_Handle instance, LV2_State_Retrieve_Funct
   size_t size = 0;
   uint32_t type = 0, flags = 0;  // not examined: the block checks itself
   const void* block = retrieve(handle, self->urids.state_data, &size, &type, &flags);
-  if (!block) {
-    lv2_log_error(&self->logger, "Cannot restore state since property <%s> could not be retrieved\n",
-                  LV2_STATE_DATA_URI);
-    return LV2_STATE_ERR_NO_PROPERTY;
-  }
+  // A state of port values alone (a host's default state, a preset) is normal: the ports
+  // carry it, and there is nothing of ours to restore.
+  if (!block) return LV2_STATE_SUCCESS;
 
   // Accepted whole or not at all: the stored values arrive only when every check passed.
   float stored[PARAM_INPUT_COUNT];

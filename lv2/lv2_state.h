@@ -17,9 +17,9 @@ LV2_State_Status lv2_state_save(LV2_Handle instance, LV2_State_Store_Function st
                                 const LV2_Feature* const* features);
 
 // Retrieves the block and accepts it only whole (plug-in id, all 32 values present, 4 bytes,
-// not NaN); then stages the 32 converted values under the values lock for the next block. 5
-// (LV2_STATE_ERR_NO_PROPERTY) when the property is missing, 1 without a map or for a refused
-// block; a refusal changes nothing. [a host thread other than the audio thread; may run
+// not NaN); then stages the 32 converted values under the values lock for the next block. A
+// state without the property restores quietly with nothing changed (0); 1 without a map or
+// for a refused block; a refusal changes nothing. [a host thread other than the audio thread; may run
 // concurrently with run; allocates]
 LV2_State_Status lv2_state_restore(LV2_Handle instance, LV2_State_Retrieve_Function retrieve,
                                    LV2_State_Handle handle, uint32_t flags,

@@ -125,8 +125,9 @@ std::string plugin_data() {
        "> ;\n\t\tfoaf:mbox <mailto:" YAWPA_VENDOR_EMAIL ">\n\t] ;\n";
   s += "\tlv2:minorVersion " + std::to_string(kMinorVersion) + " ;\n";
   s += "\tlv2:microVersion " + std::to_string(kMicroVersion) + " ;\n";
-  s += "\tlv2:requiredFeature urid:map ;\n";
-  s += "\tlv2:optionalFeature log:log , lv2:hardRTCapable ;\n";
+  // Without a map the plug-in still runs (only transport and state are then unavailable),
+  // and hosts that offer none must be able to load it.
+  s += "\tlv2:optionalFeature urid:map , log:log , lv2:hardRTCapable ;\n";
   s += "\tlv2:extensionData state:interface ;\n";
   s += "\tlv2:port\n";
   add_port(&s,

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include <lv2/atom/util.h>
+#include <lv2/log/log.h>
 #include <lv2/time/time.h>
 
 #include "scenario.h"
@@ -21,6 +22,7 @@ namespace {
 
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // A host with one instance at 48 kHz, every port connected and activated.
 class PluginTest : public ::testing::Test {
@@ -80,7 +82,6 @@ TEST_F(PluginTest, PortValuesAreConvertedBeforeTheEngineSeesThem) {
       {PARAM_BYPASS, 1.0f, 0.0f},           // port 34 is "enabled": on means not bypassed
       {PARAM_BYPASS, 0.0f, 1.0f},           //   off means bypassed
       {PARAM_BYPASS, -0.5f, 1.0f},          //
-      {PARAM_BYPASS, kNaN, 1.0f},           //   only a value above 0 enables
       {PARAM_MID_ON, 0.7f, 1.0f},           // toggles snap at > 0
       {PARAM_MID_ON, 0.0f, 0.0f},           //
       {PARAM_MID_ON, -0.3f, 0.0f},          //
@@ -89,9 +90,13 @@ TEST_F(PluginTest, PortValuesAreConvertedBeforeTheEngineSeesThem) {
       {PARAM_LFO_SYNC_RATE, -2.5f, 1.0f},   //   to -3, then clamped
       {PARAM_LFO_SYNC_RATE, 24.5f, 24.0f},  //   to 25, then clamped
       {PARAM_LFO_SYNC_RATE, 3e9f, 24.0f},   //   too large to round: clamped, never wrapped
+      {PARAM_LFO_SYNC_RATE, -kInf, 1.0f},   //
       {PARAM_MIX, 150.0f, 100.0f},          // everything is clamped to its range
       {PARAM_LFO_BIAS, -250.0f, -100.0f},   //
       {PARAM_LFO_FREE_RATE, 0.1f, 0.2f},    //
+      {PARAM_LFO_FREE_RATE, kInf, 20.0f},   //   infinities included
+      {PARAM_ENV_ATTACK, -kInf, 1.0f},      //
+      {PARAM_ENV_RELEASE, 1e30f, 1000.0f},  //
       {PARAM_LFO_WAVEFORM, 2.5f, 2.5f},     // the waveform morphs: not rounded
   };
   for (const PortCase& c : cases) {
@@ -99,10 +104,47 @@ TEST_F(PluginTest, PortValuesAreConvertedBeforeTheEngineSeesThem) {
     run();
     EXPECT_EQ(engine_value(c.param), c.engine) << "parameter " << c.param << " from port value " << c.raw;
   }
-  // A NaN on a continuous port reaches the engine as it is (the engine copes).
-  host_.controls[LV2_PORT_FIRST_INPUT + PARAM_POSITION] = kNaN;
+}
+
+// A sawtooth of the given peak, the same in every block.
+void fill_saw(std::vector<float>* in, float peak) {
+  for (size_t i = 0; i < in->size(); ++i) (*in)[i] = peak * (static_cast<float>(i % 97) / 48.5f - 1.0f);
+}
+
+bool all_finite(const std::vector<float>& v, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i)
+    if (!std::isfinite(v[i])) return false;
+  return true;
+}
+
+// A NaN would silence the filters for good (and, on the rates and times, survive an
+// activation); it never gets past the port: the engine keeps the value the port had before.
+TEST_F(PluginTest, ANaNOnAnyPortKeepsThePreviousValueThroughActivation) {
+  for (uint32_t p : {PARAM_MID_ON, PARAM_LFO_ON, PARAM_ENV_ON}) host_.controls[LV2_PORT_FIRST_INPUT + p] = 1.0f;
+  host_.controls[LV2_PORT_FIRST_INPUT + PARAM_LFO_SYNC_RATE] = 5.0f;
+  host_.controls[LV2_PORT_ENABLED] = 1.0f;
+  fill_saw(&host_.in, 0.5f);
+  run(512);
+  float before[PARAM_INPUT_COUNT];
+  std::memcpy(before, plugin()->engine.values, sizeof before);
+  for (uint32_t port = LV2_PORT_FIRST_INPUT; port < LV2_PORT_FIRST_OUTPUT; ++port) host_.controls[port] = kNaN;
+  for (int block = 0; block < 4; ++block) {
+    run(512);
+    ASSERT_TRUE(all_finite(host_.out, 512)) << "block " << block;
+  }
+  for (uint32_t p = 0; p < PARAM_INPUT_COUNT; ++p) {
+    EXPECT_EQ(engine_value(p), before[p]) << "parameter " << p;
+    EXPECT_EQ(plugin()->latest_values[p], before[p]) << "parameter " << p;
+  }
+  host_.descriptor->activate(host_.handle);  // rereads the ports, still NaN
+  for (uint32_t p = 0; p < PARAM_INPUT_COUNT; ++p) EXPECT_EQ(engine_value(p), before[p]) << "parameter " << p;
+  run(512);
+  EXPECT_TRUE(all_finite(host_.out, 512));
+  for (uint32_t i = 0; i < PARAM_OUTPUT_COUNT; ++i) EXPECT_TRUE(std::isfinite(host_.controls[LV2_PORT_FIRST_OUTPUT + i])) << i;
+  // A sane value afterwards is taken as usual.
+  host_.controls[LV2_PORT_FIRST_INPUT + PARAM_POSITION] = 20.0f;
   run();
-  EXPECT_TRUE(std::isnan(engine_value(PARAM_POSITION)));
+  EXPECT_EQ(engine_value(PARAM_POSITION), 20.0f);
 }
 
 TEST_F(PluginTest, ActivationReadsConnectedPortsAndDefaultsOtherwise) {
@@ -142,6 +184,43 @@ TEST_F(PluginTest, OutputPortsReportTheEngineAfterEveryBlock) {
   EXPECT_EQ(host_.controls[37], e.out_lfo);
   EXPECT_EQ(host_.controls[38], e.out_env);
   EXPECT_GT(e.out_lfo_phase, 0.0f);  // the LFO ran, so the phase output is not just a reset value
+}
+
+// The envelope follows the input's level, so a loud input drives it past its nominal -1..1;
+// hosts still only ever see the range the port declares.
+TEST_F(PluginTest, OutputPortsStayInTheirDeclaredRangeWhileTheEngineKeepsItsValue) {
+  struct Case {
+    float amount;  // envelope amount, percent
+    float port;    // what port 38 (env_out) reports
+  };
+  const Case cases[] = {{100.0f, 1.0f}, {-100.0f, -1.0f}};
+  for (const Case& c : cases) {
+    host_.controls[LV2_PORT_FIRST_INPUT + PARAM_ENV_ON] = 1.0f;
+    host_.controls[LV2_PORT_FIRST_INPUT + PARAM_ENV_AMOUNT] = c.amount;
+    host_.controls[LV2_PORT_FIRST_INPUT + PARAM_ENV_ATTACK] = 1.0f;
+    host_.descriptor->activate(host_.handle);
+    host_.in.assign(host_.in.size(), 12.0f);
+    for (int block = 0; block < 8; ++block) run(512);
+    const float engine_env = plugin()->engine.out_env;
+    EXPECT_GT(std::fabs(engine_env), 1.5f) << c.amount;  // the engine's own value overshoots
+    EXPECT_EQ(host_.controls[38], c.port) << c.amount;
+    EXPECT_EQ(plugin()->engine.out_env, engine_env);  // reporting left the engine alone
+  }
+}
+
+TEST(OutputClamp, EachOutputIsLimitedToItsDeclaredRange) {
+  struct Case {
+    uint32_t output;
+    float x, reported;
+  };
+  const Case cases[] = {
+      {0, 50.0f, 50.0f},   {0, 100.5f, 100.0f}, {0, -3.0f, 0.0f},    // mod_position, 0..100
+      {1, 0.25f, 0.25f},   {1, 1.0f, 1.0f},     {1, 2.0f, 1.0f},     // lfo_phase, 0..1
+      {2, -1.0f, -1.0f},   {2, -1.5f, -1.0f},                        // lfo_out, -1..1
+      {3, 6.4f, 1.0f},     {3, -kInf, -1.0f},   {3, kInf, 1.0f},     // env_out, -1..1
+      {3, kNaN, -1.0f},    {0, kNaN, 0.0f},                          // a NaN reports the minimum
+  };
+  for (const Case& c : cases) EXPECT_EQ(lv2_output_clamp(c.output, c.x), c.reported) << c.output << " " << c.x;
 }
 
 TEST_F(PluginTest, UnconnectedPortsAreSkippedAndAudioStillFlows) {
@@ -323,6 +402,78 @@ TEST_F(PluginWithoutMapTest, IsCreatedSaysWhatIsMissingAndIgnoresEvents) {
   EXPECT_EQ(plugin()->engine.tempo, 120.0f);
 }
 
+// --- sample rates ---------------------------------------------------------------------------
+
+TEST(SampleRate, RatesTheEngineIsNotBuiltForAreRefusedWithAReason) {
+  const double rates[] = {0.0,    -48000.0, std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                          1e300,  100.0,    7999.0, 768001.0, 1e7};
+  for (double fs : rates) {
+    TestHost h;
+    std::string why;
+    ASSERT_TRUE(test_host_load(&h, TEST_HOST_VIA, &why)) << why;
+    EXPECT_FALSE(test_host_instantiate(&h, fs, FEATURE_ALL)) << fs;
+    ASSERT_EQ(h.log.messages.size(), 1u) << fs;
+    EXPECT_EQ(h.log.messages[0].first, urid_of(&h.urids, LV2_LOG__Error));
+    EXPECT_NE(h.log.messages[0].second.find("is not supported (8000 to 768000 Hz)"), std::string::npos)
+        << h.log.messages[0].second;
+    test_host_close(&h);
+  }
+}
+
+#if !defined(_WIN32)
+// Without a host log the reason goes to standard error.
+TEST(SampleRate, ARefusalWithoutAHostLogGoesToStandardError) {
+  TestHost h;
+  std::string why;
+  ASSERT_TRUE(test_host_load(&h, TEST_HOST_VIA, &why)) << why;
+  ::testing::internal::CaptureStderr();
+  const bool created = test_host_instantiate(&h, 4000.0, FEATURE_MAP);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(created);
+  EXPECT_NE(said.find("Sample rate 4000 Hz is not supported"), std::string::npos) << said;
+  test_host_close(&h);
+}
+#endif
+
+// Over the whole accepted range, a bounded input gives a bounded output while every setting
+// sweeps block by block: pedal, vocal settings, a fast LFO and a fast envelope.
+TEST(SampleRate, OutputStaysFiniteAndBoundedOverTheAcceptedRange) {
+  for (double fs : {8000.0, 11025.0, 44100.0, 192000.0, 768000.0}) {
+    SCOPED_TRACE("at " + std::to_string(fs) + " Hz");
+    TestHost h;
+    std::string why;
+    ASSERT_TRUE(test_host_load(&h, TEST_HOST_VIA, &why)) << why;
+    ASSERT_TRUE(test_host_instantiate(&h, fs, FEATURE_ALL));
+    test_host_connect_all(&h, 512);
+    const std::pair<uint32_t, float> fixed[] = {
+        {PARAM_MID_ON, 1.0f},       {PARAM_LFO_ON, 1.0f},      {PARAM_LFO_FREE_RATE, 20.0f},
+        {PARAM_LFO_WAVEFORM, 3.0f}, {PARAM_ENV_ON, 1.0f},      {PARAM_ENV_ATTACK, 1.0f},
+        {PARAM_ENV_RELEASE, 1.0f},
+    };
+    for (const auto& [param, value] : fixed) h.controls[LV2_PORT_FIRST_INPUT + param] = value;
+    h.descriptor->activate(h.handle);
+    uint64_t rng = 0x9E3779B97F4A7C15ull;
+    auto next = [&rng] {  // 0..1
+      rng = rng * 6364136223846793005ull + 1442695040888963407ull;
+      return static_cast<float>(rng >> 40) * (1.0f / 16777216.0f);
+    };
+    float peak = 0.0f;
+    const uint32_t blocks = static_cast<uint32_t>(fs / 512.0);  // about a second
+    for (uint32_t b = 0; b < blocks; ++b) {
+      for (uint32_t p = PARAM_POSITION; p <= PARAM_TOE_AGE; ++p)
+        if (p != PARAM_MID_ON) h.controls[LV2_PORT_FIRST_INPUT + p] = 100.0f * next();
+      h.controls[LV2_PORT_FIRST_INPUT + PARAM_ENV_AMOUNT] = 200.0f * next() - 100.0f;
+      for (float& x : h.in) x = 2.0f * next() - 1.0f;
+      h.descriptor->run(h.handle, 512);
+      for (float y : h.out) peak = std::isfinite(y) ? std::fmax(peak, std::fabs(y)) : kInf;
+    }
+    EXPECT_LT(peak, 8.0f);
+    EXPECT_GT(peak, 0.05f);  // and not silent
+    test_host_close(&h);
+  }
+}
+
 // --- audio ------------------------------------------------------------------------------------
 
 TEST(Audio, TheHostedPluginMatchesTheEngineBitForBit) {
@@ -413,7 +564,9 @@ TEST(Discovery, TheBundleDescribesThePluginItsFeaturesAndState) {
     lilv_nodes_free(nodes);
     return has;
   };
-  EXPECT_TRUE(has_in(lilv_plugin_get_required_features(p), LV2_URID__map));
+  // Hosts without a map (ecasound, lv2apply) must be able to load it: the plug-in runs without.
+  EXPECT_FALSE(has_in(lilv_plugin_get_required_features(p), LV2_URID__map));
+  EXPECT_TRUE(has_in(lilv_plugin_get_optional_features(p), LV2_URID__map));
   EXPECT_TRUE(has_in(lilv_plugin_get_optional_features(p), LV2_LOG__log));
   EXPECT_TRUE(has_in(lilv_plugin_get_optional_features(p), LV2_CORE__hardRTCapable));
   EXPECT_TRUE(has_in(lilv_plugin_get_extension_data(p), LV2_STATE__interface));

@@ -1,6 +1,7 @@
 // The fixed session.
 #include "scenario.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -122,8 +123,12 @@ Render scenario_run_engine(const Scenario& s, float fs) {
     // differs from the block before (a 0-sample block and the one after it share a beat).
     if (&b == &s.blocks.front() || !same_transport(b.expect, (&b - 1)->expect)) engine_apply_transport(&e, &b.expect);
     engine_process(&e, s.input.data() + b.offset, r.audio.data() + b.offset, b.n);
+    // Hosts see each output within the range its port declares.
     const float outs[] = {e.out_position, e.out_lfo_phase, e.out_lfo, e.out_env};
-    r.outputs.insert(r.outputs.end(), outs, outs + 4);
+    for (uint32_t i = 0; i < PARAM_OUTPUT_COUNT; ++i) {
+      const ParamRange* range = param_range(lv2_output_params[i]);
+      r.outputs.push_back(std::clamp(outs[i], static_cast<float>(range->min), static_cast<float>(range->max)));
+    }
   }
   return r;
 }

@@ -240,14 +240,20 @@ TEST_F(StateTest, RefusedBlocksChangeNothing) {
   EXPECT_TRUE(host_.log.messages.empty());  // refusals are silent
 }
 
-TEST_F(StateTest, AMissingPropertyIsReportedWithItsUri) {
-  StateStore empty;
-  EXPECT_EQ(restore(&empty), LV2_STATE_ERR_NO_PROPERTY);
-  ASSERT_EQ(host_.log.messages.size(), 1u);
-  EXPECT_EQ(host_.log.messages[0].first, urid_of(&host_.urids, LV2_LOG__Error));
-  EXPECT_EQ(host_.log.messages[0].second,
-            "Cannot restore state since property <" YAWPA_LV2_URI "#state_data> could not be retrieved\n");
-  EXPECT_FALSE(plugin()->reload_staged);
+// A host's default state or a preset of port values has no property of ours: the ports carry
+// it, and restoring it is no error.
+TEST_F(StateTest, AStateWithoutOurPropertyRestoresQuietlyAndChangesNothing) {
+  const std::vector<float> before = distinct_values();
+  set_through_ports(before);
+  StateStore empty, other;
+  other.items[urid_of(&host_.urids, "urn:yawpa:test-other-property")].value = {1, 2, 3, 4};
+  for (StateStore* store : {&empty, &other}) {
+    EXPECT_EQ(restore(store), LV2_STATE_SUCCESS);
+    EXPECT_FALSE(plugin()->reload_staged);
+    run();
+    EXPECT_EQ(engine_values(), before);
+  }
+  EXPECT_TRUE(host_.log.messages.empty());
 }
 
 TEST_F(StateTest, AFailingStoreFailsTheSave) {
@@ -316,6 +322,32 @@ void set_port_value(const char* symbol, void* user_data, const void* value, uint
     const char* s = p == PARAM_BYPASS ? "enabled" : param_state_keys[p];
     if (std::strcmp(s, symbol) == 0) std::memcpy(&h->controls[3 + p], value, sizeof(float));
   }
+}
+
+// What jalv does at every start with the plug-in's default state, and any host with a preset of
+// port values: lilv calls restore with no property of ours in it.
+TEST(LilvState, APresetOfPortValuesRestoresQuietly) {
+  TestHost h;
+  std::string why;
+  ASSERT_TRUE(test_host_load(&h, LoadVia::Lilv, &why)) << why;
+  ASSERT_TRUE(test_host_instantiate(&h, 48000.0, FEATURE_ALL));
+  test_host_connect_all(&h, 64);
+  h.descriptor->activate(h.handle);
+  const std::string preset =
+      "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+      "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+      "<urn:yawpa:test-preset> a pset:Preset ;\n"
+      "\tlv2:appliesTo <" YAWPA_LV2_URI "> ;\n"
+      "\tlv2:port [ lv2:symbol \"mix\" ; pset:value 25.0 ] .\n";
+  LilvState* state = lilv_state_new_from_string(static_cast<LilvWorld*>(h.lilv_world), &h.urids.map, preset.c_str());
+  ASSERT_NE(state, nullptr);
+  lilv_state_restore(state, static_cast<LilvInstance*>(h.lilv_instance), set_port_value, &h, 0, h.features.data());
+  lilv_state_free(state);
+  h.descriptor->run(h.handle, 64);
+  EXPECT_EQ(test_host_plugin(&h)->engine.values[PARAM_MIX], 25.0f);
+  EXPECT_FALSE(test_host_plugin(&h)->reload_staged);
+  for (const auto& [level, text] : h.log.messages) ADD_FAILURE() << "logged: " << text;
+  test_host_close(&h);
 }
 
 TEST(LilvState, ASnapshotThroughTurtleRestoresAllValues) {
