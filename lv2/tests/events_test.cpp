@@ -1,6 +1,6 @@
-// What a careless or hostile host may put on the events port: atoms whose sizes lie. They may
-// not hang, crash, read past the sequence (the sanitizer build checks every read) or leave
-// the audio non-finite.
+// What a careless or hostile host may put on the events port: atoms whose sizes lie, and
+// time:Position values that are not numbers. Neither may hang, crash, read past the sequence
+// (the sanitizer build checks every read) or leave the audio non-finite.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +12,9 @@
 #include "test_host.h"
 
 namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
 
 class EventsTest : public ::testing::Test {
  protected:
@@ -110,6 +113,40 @@ TEST_F(EventsTest, AnEventThatDoesNotFitEndsTheSequenceButEarlierEventsCount) {
   write_u32(host_.events, second_event + 8, 0xFFFFFFF0u);
   EXPECT_TRUE(run_finite());
   EXPECT_EQ(transport().tempo, 90.0f);
+}
+
+// A tempo that is not a positive number or a speed that is not a number tells the LFO
+// nothing; the audio stays finite, also once the host is sane again.
+TEST_F(EventsTest, NonFiniteTempoOrSpeedLeavesTheAudioFinite) {
+  struct Case {
+    const char* what;
+    bool is_speed;
+    float value;
+  };
+  const Case cases[] = {
+      {"tempo NaN", false, kNaN}, {"tempo +inf", false, kInf}, {"tempo -inf", false, -kInf},
+      {"speed NaN", true, kNaN},  {"speed +inf", true, kInf},  {"speed -inf", true, -kInf},
+  };
+  TimeEvent sane;
+  sane.has_speed = sane.has_bpm = sane.has_beat = true;
+  sane.speed = 1.0f;
+  sane.bpm = 120.0f;
+  for (const Case& c : cases) {
+    host_.descriptor->activate(host_.handle);
+    test_host_set_events(&host_, {sane});
+    ASSERT_TRUE(run_finite()) << c.what;
+    TimeEvent bad = sane;
+    (c.is_speed ? bad.speed : bad.bpm) = c.value;
+    for (int block = 0; block < 3; ++block) {
+      bad.beat = block;
+      test_host_set_events(&host_, {bad});
+      EXPECT_TRUE(run_finite()) << c.what << ", block " << block;
+    }
+    test_host_set_events(&host_, {sane});
+    EXPECT_TRUE(run_finite()) << c.what << ", sane again";
+    for (uint32_t i = 0; i < PARAM_OUTPUT_COUNT; ++i)
+      EXPECT_TRUE(std::isfinite(host_.controls[LV2_PORT_FIRST_OUTPUT + i])) << c.what << ", output " << i;
+  }
 }
 
 }  // namespace
