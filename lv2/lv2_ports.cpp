@@ -56,7 +56,6 @@ const uint32_t lv2_output_params[PARAM_OUTPUT_COUNT] = {PARAM_OUT_POSITION, PARA
 
 const Lv2PortRow* const lv2_port_rows = kRows.rows;
 
-
 float lv2_port_convert(uint32_t p, float x, float previous) {
   if (x != x) return previous;
   const Lv2PortRow& row = kRows.rows[p];
