@@ -135,6 +135,15 @@ void silence_outputs(Vst3ProcessData* d, uint32_t n) {
   }
 }
 
+// The normalised value a host is sent for output k (position, LFO phase, LFO output, envelope
+// output). The envelope output grows with the input level far beyond its range (6.4 from a
+// loud input), and a host must never see a normalised value outside 0..1; the engine's own
+// value is left as it is.
+double reported_normalized(uint32_t k, float v) {
+  const double n = k == 0 ? v / 100.0 : k == 1 ? static_cast<double>(v) : (v + 1.0) / 2.0;
+  return n > 0 ? (n < 1 ? n : 1.0) : 0.0;
+}
+
 // Reports each output whose value moved since its last report, at the block's last sample.
 // Without an output list the new value is remembered and never sent later.
 void report_outputs(PluginProcessor* p, Vst3ParameterChanges* out, int32_t offset) {
@@ -150,9 +159,8 @@ void report_outputs(PluginProcessor* p, Vst3ParameterChanges* out, int32_t offse
     int32_t queue_index = 0;
     Vst3ParamValueQueue* queue = out->table->add_parameter_data(out, &id, &queue_index);
     if (!queue) continue;
-    const double normalized = k == 0 ? v / 100.0 : k == 1 ? static_cast<double>(v) : (v + 1.0) / 2.0;
     int32_t point_index = 0;
-    queue->table->add_point(queue, offset, normalized, &point_index);
+    queue->table->add_point(queue, offset, reported_normalized(k, v), &point_index);
   }
 }
 
