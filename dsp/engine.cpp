@@ -104,7 +104,17 @@ void engine_reset(Engine* e) {
   e->lfo_phase = 0.0f;
   e->lfo_hold = rand_float(&e->rand_state);
 
-  for (int i = 0; i < 3; ++i) svf_reset(&e->bands[i], &e->band_states[i]);
+  // The tunings jump to their targets: targets a careless caller left non-finite give way to
+  // the initial tuning, retuned from the first sample.
+  for (int i = 0; i < 3; ++i) {
+    svf_coeffs* b = &e->bands[i];
+    if (!fast_is_finite(b->cutoff) || !fast_is_finite(b->q)) {
+      b->cutoff = 1000.0f;
+      b->q = 0.5f;
+      e->targets_p = std::numeric_limits<float>::quiet_NaN();
+    }
+    svf_reset(b, &e->band_states[i]);
+  }
   e->bands_settled = 0;
 
   one_pole_refresh_if_changed(&e->mix_coeffs);
@@ -123,11 +133,11 @@ void engine_reset(Engine* e) {
 }
 
 void engine_update_lfo_freq(Engine* e) {
-  if (e->lfo_sync) {
-    e->lfo_freq = ((LFO_TEMPO_FACTORS[e->lfo_sync_index] * 0.0166666675f) * e->rate_factor) * e->tempo;
-  } else {
-    e->lfo_freq = e->lfo_free_rate;
-  }
+  const float f = e->lfo_sync
+                      ? ((LFO_TEMPO_FACTORS[e->lfo_sync_index] * 0.0166666675f) * e->rate_factor) * e->tempo
+                      : e->lfo_free_rate;
+  // A huge speed times a fast rate overflows; an infinite increment would turn the phase NaN.
+  if (fast_is_finite(f)) e->lfo_freq = f;
 }
 
 void engine_set_parameter(Engine* e, uint32_t index, float plain) {
@@ -193,14 +203,16 @@ void engine_set_parameter(Engine* e, uint32_t index, float plain) {
 
 void engine_apply_transport(Engine* e, const TransportInfo* t) {
   const uint32_t v = t->valid;
-  if (v & TRANSPORT_SPEED) {
+  // A speed that is not finite, or a tempo that is not finite and positive, is ignored: the
+  // last sane one stays.
+  if ((v & TRANSPORT_SPEED) && fast_is_finite(t->speed)) {
     e->speed = t->speed;
     if (!(v & TRANSPORT_ROLLING)) e->rolling = t->speed != 0.0f;
   }
   if (v & TRANSPORT_ROLLING) e->rolling = t->rolling;
-  if (v & TRANSPORT_TEMPO) e->tempo = t->tempo;
+  if ((v & TRANSPORT_TEMPO) && t->tempo > 0.0f && fast_is_finite(t->tempo)) e->tempo = t->tempo;
   // A host reporting speed 0 while rolling freezes a synchronised LFO; a stopped host that
-  // reports no speed leaves it running at the tempo. NaN counts as not 0.
+  // reports no speed leaves it running at the tempo.
   e->rate_factor = e->speed != 0.0f ? e->speed : (e->rolling ? 0.0f : 1.0f);
   engine_update_lfo_freq(e);
   if (!e->rolling) return;
@@ -263,10 +275,11 @@ void process_samples(Engine* e, const float* in, float* out, uint32_t n) {
     for (uint32_t j = 0; j < count; ++j) {
       const uint32_t i = group + j;
       const lfo_out lfo = lfos[j];
-      const float x = in[i];
+      // A non-finite or absurd sample is silence to the envelope, the filters and the output.
+      const float x = fast_sample_or_silence(in[i]);
       const float env = env_tick(e, x);
       float p = (e->position + env) + lfo.value;
-      p = p < 0.0f ? 0.0f : p;
+      p = p >= 0.0f ? p : 0.0f;  // also takes a NaN from a careless caller to the heel
       p = p > 1.0f ? 1.0f : p;
       // The targets are a pure function of p and the settings, which only change between
       // blocks: a pedal that stands still costs no retuning.
@@ -281,8 +294,7 @@ void process_samples(Engine* e, const float* in, float* out, uint32_t n) {
       e->mix_smoothed = (e->mix_smoothed - e->mix_target) * e->mix_coeffs.m_a1_up + e->mix_target;
       const float w = (y - x) * e->mix_smoothed + x;
       e->bypass_smoothed = (e->bypass_smoothed - e->bypass_target) * e->bypass_coeffs.m_a1_up + e->bypass_target;
-      const float dry = in[i];  // read again: in and out may be one buffer
-      out[i] = (w - dry) * e->bypass_smoothed + dry;
+      out[i] = (w - x) * e->bypass_smoothed + x;
       e->out_lfo_phase = lfo.phase;
       e->out_lfo = lfo.value;
       e->out_env = env;

@@ -155,24 +155,27 @@ void engine_set_defaults(Engine* e);
 // Sets the sample rate (Hz, > 0) and every coefficient that depends on it. [not realtime]
 void engine_set_sample_rate(Engine* e, float fs);
 
-// Returns every running state to rest; parameters, targets and the generator survive.
-// Requires the sample rate. [thread that processes, between blocks]
+// Returns every running state to rest; parameters, targets and the generator survive, except
+// band targets left non-finite, which give way to the initial tuning. Requires the sample rate. [thread that processes, between blocks]
 void engine_reset(Engine* e);
 
 // Takes one conditioned plain value (params.h) for input 0..31; other indices are ignored.
 // [thread that processes, between blocks; realtime-safe]
 void engine_set_parameter(Engine* e, uint32_t index, float plain);
 
-// Recomputes lfo_freq from the sync flag, rate, tempo and rate factor. [realtime-safe]
+// Recomputes lfo_freq from the sync flag, rate, tempo and rate factor; a result that is not
+// finite leaves it as it was. [realtime-safe]
 void engine_update_lfo_freq(Engine* e);
 
 // Takes the host transport into the engine: speed, rolling, tempo, the rate factor, the LFO
-// frequency and, while rolling, a song position to re-phase at the next block.
-// [audio thread; realtime-safe]
+// frequency and, while rolling, a song position to re-phase at the next block. A speed that is
+// not finite, a tempo that is not finite and positive, and an LFO frequency they would make
+// overflow are ignored, keeping the previous values. [audio thread; realtime-safe]
 void engine_apply_transport(Engine* e, const TransportInfo* t);
 
 // Processes n mono samples (n may be 0); in and out may be the same buffer. Output fields
-// hold the last sample's values afterwards. [audio thread; realtime-safe]
+// hold the last sample's values afterwards. A sample that is not finite or whose magnitude is
+// 2^64 or more is taken as silence, so it reaches no state and its output is silent too. [audio thread; realtime-safe]
 void engine_process(Engine* e, const float* in, float* out, uint32_t n);
 
 // The same block, with the three formant bands computed one after another by the scalar

@@ -12,6 +12,20 @@ inline uint32_t fast_bits(float x) { return std::bit_cast<uint32_t>(x); }
 inline float fast_from_bits(uint32_t b) { return std::bit_cast<float>(b); }
 inline float fast_abs(float x) { return fast_from_bits(fast_bits(x) & 0x7FFFFFFFu); }
 
+// True unless x is +-inf or NaN: the exponent bits are not all ones.
+inline bool fast_is_finite(float x) { return (fast_bits(x) & 0x7F800000u) != 0x7F800000u; }
+
+// x while |x| < 2^64, otherwise +0 (+-inf and NaN included), by an integer test on the
+// exponent bits and no branch. Input samples pass through it before they reach the envelope
+// and the filters: such a sample keeps its bits, and nothing fed by such samples overflows
+// (the bands' gains and coefficients are far below 2^64), so no state ever turns non-finite.
+inline float fast_sample_or_silence(float x) {
+  const uint32_t b = fast_bits(x);
+  const uint32_t exponent = (b >> 23) & 0xFFu;
+  const uint32_t keep = 0u - ((exponent - 191u) >> 31);  // all ones while exponent < 127 + 64
+  return fast_from_bits(b & keep);
+}
+
 // Approximate 1 / x for x > 0: a magic-constant guess refined by two Newton steps. Its
 // relative error is at most about 1.22e-5, on the low side; fast_rcp(0) is +infinity.
 inline float fast_rcp(float x) {

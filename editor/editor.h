@@ -1,0 +1,45 @@
+// The web editor's public face: what the VST3 view and the LV2 UI call to show the page, and
+// what the page's message handler (the news store) calls to answer it. An editor runs the
+// page on a thread of its own; the adapter's parameter callbacks always come back on the host
+// thread that created the editor.
+#pragma once
+
+#include <cstdint>
+
+struct Editor;
+
+// Filled by the adapter and copied by editor_create. Values are plain parameter values,
+// indices those of the parameter table (0..35).
+struct EditorCallbacks {
+  void* user_data;                                   // the adapter's object, first argument below
+  const char* format_name;                           // "vst3" or "lv2"; carried, not interpreted
+  const char* (*get_loader_dir)(void* user_data);    // folder of the browser loader, no trailing separator
+  const char* (*get_resources_dir)(void* user_data); // folder of "index.html", UTF-8, no trailing separator
+  void (*param_begin)(void* user_data, uint32_t index, float value);  // gesture began [host UI thread]
+  void (*param_set)(void* user_data, uint32_t index, float value);    // gesture moved [host UI thread]
+  void (*param_end)(void* user_data, uint32_t index, float value);    // gesture ended [host UI thread]
+};
+
+// Receives the text of the page's "m " messages (the news store is the only handler).
+struct EditorMessageHandler {
+  void* user_data;                                                  // handler's own data
+  void (*handler)(Editor* editor, void* user_data, const char* text);  // [editor thread]
+};
+
+// Opens an editor into parent (is_child 1) or as a top-level window (0); returns only when the
+// page's browser control is ready, or null with nothing left behind. [host UI thread]
+Editor* editor_create(uint8_t is_child, void* parent, const EditorCallbacks* callbacks,
+                      const EditorMessageHandler* message_handler, int32_t width, int32_t height,
+                      uint64_t parameter_count);
+
+// Shows a parameter value in the page. [host UI thread, editor thread or any other thread]
+void editor_set_value(Editor* editor, uint64_t index, float value);
+
+// Posts "m " + text to the page. [editor thread; host UI thread outside parameter callbacks]
+void editor_send_text(Editor* editor, const char* text);
+
+// Does nothing; the adapters call it from their idle timers. [host UI thread]
+void editor_idle(Editor* editor);
+
+// Tears the editor down and frees it; blocks until its thread has finished. [host UI thread]
+void editor_destroy(Editor* editor);
