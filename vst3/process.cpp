@@ -6,6 +6,8 @@
 // per pass, and a pass that loses it only records values in latest_values.
 #include "vst3/processor.h"
 
+#include <limits>
+
 #include "vst3/vst3_stream.h"
 
 namespace {
@@ -77,6 +79,16 @@ void take_field(TransportInfo* t, uint32_t bit, T* field, T value) {
   t->valid |= bit;
 }
 
+// The host's tempo as the engine's float. Converting a double beyond the float range is
+// undefined, so such a tempo (1e300) becomes an infinity; the engine ignores it, like every
+// tempo that is not finite and positive, and keeps the last one.
+float tempo_as_float(double bpm) {
+  using limits = std::numeric_limits<float>;
+  if (bpm > limits::max()) return limits::infinity();
+  if (bpm < -limits::max()) return -limits::infinity();
+  return static_cast<float>(bpm);  // NaN stays NaN
+}
+
 // A field the host stopped sending becomes invalid, and changed for this block.
 void drop_fields(TransportInfo* t, uint32_t bits) {
   t->changed |= t->valid & bits;
@@ -98,7 +110,7 @@ void update_transport(PluginProcessor* p, const Vst3ProcessContext* c) {
   }
   t->valid |= TRANSPORT_ROLLING | TRANSPORT_SPEED;
   if (c->state & VST3_CONTEXT_TEMPO_VALID) {
-    take_field(t, TRANSPORT_TEMPO, &t->tempo, static_cast<float>(c->tempo));
+    take_field(t, TRANSPORT_TEMPO, &t->tempo, tempo_as_float(c->tempo));
   } else {
     drop_fields(t, TRANSPORT_TEMPO);
   }

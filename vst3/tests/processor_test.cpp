@@ -348,6 +348,41 @@ TEST_F(Processor, ReportsATempoThatBecameInvalidAsAChangeForOneBlock) {
   EXPECT_NEAR(2 * first, third, 1e-5);
 }
 
+// A tempo that is not a finite positive float (1e300 and 4e38 are infinite as one, 1e-50 is
+// zero) is ignored: the synchronised LFO runs on at the last sane tempo, and the audio stays
+// finite. Each hostile block is followed by a sane one, so that both changes are taken.
+TEST_F(Processor, IgnoresHostTempoThatIsNoFinitePositiveFloat) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double hostile[] = {NAN, inf, -inf, 1e300, -1e300, 4e38, 0, -120, 1e-50};
+  processor_start(&p, 48000);
+  set_synchronised_lfo(&in);
+  changes_add(&in, param_id(PARAM_LFO_SYNC_RATE), 0, 10.0 / 23);  // two cycles per quarter note
+  changes_add(&in, param_id(PARAM_LFO_AMOUNT), 0, 1.0);
+  Vst3ProcessContext sane = tempo_context(240, false);
+  ASSERT_EQ(VST3_OK, run(300, &sane));
+  int32_t offset = 0;
+  double previous = 0;
+  ASSERT_TRUE(reported(PARAM_OUT_LFO_PHASE, &offset, &previous));
+  for (double tempo : hostile) {
+    Vst3ProcessContext bad = tempo_context(tempo, false);
+    for (Vst3ProcessContext* context : {&bad, &sane}) {
+      ASSERT_EQ(VST3_OK, run(300, context)) << tempo;
+      for (int32_t i = 0; i < 300; ++i) ASSERT_TRUE(std::isfinite(output[i])) << tempo;
+      double phase = 0;
+      ASSERT_TRUE(reported(PARAM_OUT_LFO_PHASE, &offset, &phase)) << tempo;
+      // 8 Hz at 240 BPM: 300 samples at 48 kHz are 0.05 of a cycle.
+      EXPECT_NEAR(0.05, std::fmod(phase - previous + 1.0, 1.0), 1e-4) << tempo;
+      previous = phase;
+    }
+  }
+  // A song position of the same kinds, while playing, leaves the audio finite too.
+  for (double position : {double(NAN), inf, -inf, 1e300, -4.0}) {
+    Vst3ProcessContext bad = tempo_context(240, true, position);
+    ASSERT_EQ(VST3_OK, run(300, &bad)) << position;
+    for (int32_t i = 0; i < 300; ++i) ASSERT_TRUE(std::isfinite(output[i])) << position;
+  }
+}
+
 TEST_F(Processor, ReportsThePositionOutputOnlyWhenItMovesFromItsLastReport) {
   processor_start(&p, 48000);
   int32_t offset = 0;
