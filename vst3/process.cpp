@@ -152,7 +152,11 @@ void silence_outputs(Vst3ProcessData* d, uint32_t n) {
 // loud input), and a host must never see a normalised value outside 0..1; the engine's own
 // value is left as it is.
 double reported_normalized(uint32_t k, float v) {
-  const double n = k == 0 ? v / 100.0 : k == 1 ? static_cast<double>(v) : (v + 1.0) / 2.0;
+  struct Mapping {
+    double offset, divisor;  // normalised = (v + offset) / divisor
+  };
+  static const Mapping kMappings[PARAM_OUTPUT_COUNT] = {{0, 100}, {0, 1}, {1, 2}, {1, 2}};
+  const double n = (v + kMappings[k].offset) / kMappings[k].divisor;
   return n > 0 ? (n < 1 ? n : 1.0) : 0.0;
 }
 
