@@ -21,6 +21,9 @@ static_assert(std::atomic<char*>::is_always_lock_free);
 
 constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
+// The temporary file's name, completed by mkstemp.
+constexpr char TEMP_NAME[] = ".yawpa-render-XXXXXX";
+
 // Removes the temporary file, then dies of the same signal so the parent sees why.
 // [signal handler; async-signal-safe calls only]
 void on_interrupt(int sig) {
@@ -59,9 +62,10 @@ int output_file_open(OutputFile* f, const char* path, char* error, size_t size) 
     return -1;
   }
 
-  // "<folder>/.<name>.XXXXXX": hidden, unique, and in the target's folder.
+  // "<folder>/.yawpa-render-XXXXXX": hidden, unique, in the target's folder, and short
+  // whatever the target's name, which may already be as long as a name can be.
   const size_t folder_length = static_cast<size_t>(base - path);
-  const size_t temp_size = std::strlen(path) + sizeof("..XXXXXX");
+  const size_t temp_size = folder_length + sizeof(TEMP_NAME);
   f->final_path = strdup(path);
   f->temp_path = static_cast<char*>(std::malloc(temp_size));
   if (!f->final_path || !f->temp_path) {
@@ -69,7 +73,7 @@ int output_file_open(OutputFile* f, const char* path, char* error, size_t size) 
     output_file_discard(f);
     return -1;
   }
-  std::snprintf(f->temp_path, temp_size, "%.*s.%s.XXXXXX", static_cast<int>(folder_length), path, base);
+  std::snprintf(f->temp_path, temp_size, "%.*s%s", static_cast<int>(folder_length), path, TEMP_NAME);
 
   // The interrupt signals wait while the file is created and the handler learns its name, so
   // no moment is left in which an interrupt could strand it.

@@ -8,7 +8,7 @@
 
 struct OutputFile {
   char* final_path;  // the target as given
-  char* temp_path;   // ".<name>.XXXXXX" beside it, owned
+  char* temp_path;   // ".yawpa-render-XXXXXX" beside it, owned
   int fd;            // open on temp_path for writing; the record owns it, -1 once closed
 };
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -30,6 +31,13 @@ bool parse_number(const char* text, double* out) {
   if (*end != '\0' || std::isnan(v)) return false;
   *out = v;
   return true;
+}
+
+// The engine takes the tempo as a float, and ignores one that is not finite and positive
+// there: 1e300 becomes infinite and 1e-50 zero. The bound is checked first because converting
+// a double beyond the float range is undefined.
+bool tempo_usable(double bpm) {
+  return bpm > 0 && bpm <= std::numeric_limits<float>::max() && static_cast<float>(bpm) > 0;
 }
 
 // "unknown parameter 'x'; valid keys: position, mix, ..." on one line, cut to the buffer.
@@ -105,8 +113,8 @@ int apply_option(const OptionName* opt, const char* value, RenderOptions* o, cha
       return 0;
     case OPTION_TEMPO: {
       double bpm = 0;
-      if (!parse_number(value, &bpm) || !(bpm > 0) || std::isinf(bpm)) {
-        return fail(error, size, "--tempo needs a positive number of beats per minute, got '%s'", value);
+      if (!parse_number(value, &bpm) || !tempo_usable(bpm)) {
+        return fail(error, size, "--tempo needs a positive finite number of beats per minute, got '%s'", value);
       }
       o->has_tempo = true;
       o->tempo = bpm;
@@ -197,8 +205,9 @@ void render_print_usage(const char* program) {
       "Usage: %s [--tempo BPM] [--playing] [--format F] IN OUT [key=value ...]\n"
       "\n"
       "Runs the Yawpa vocal-formant wah over a sound file. IN is any file the sound file\n"
-      "library reads; OUT is written as WAV. Every channel gets its own engine (the effect is\n"
-      "mono). OUT appears only when the render succeeds.\n"
+      "library reads, at 8000 to 768000 Hz; OUT is written as WAV and must not name IN.\n"
+      "Every channel gets its own engine (the effect is mono). OUT appears only when the\n"
+      "render succeeds.\n"
       "\n"
       "Options:\n"
       "  --tempo BPM   host tempo for the tempo-synchronised LFO (default 120)\n"

@@ -21,7 +21,7 @@ struct RenderOptions {
   RenderFormat format;   // output encoding
   bool help;             // --help: print the usage and do nothing else
   bool has_tempo;        // --tempo given
-  double tempo;          // beats per minute, > 0
+  double tempo;          // beats per minute, > 0 and finite as a float
   bool playing;          // --playing: the transport rolls from song position 0
   bool given[PARAM_INPUT_COUNT];    // true for every parameter set on the command line
   float values[PARAM_INPUT_COUNT];  // its conditioned plain value (meaningful when given)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include "platform/realtime.h"
 #include "render/output_file.h"
@@ -41,15 +42,31 @@ int fail_library(SNDFILE* handle, const char* what, const char* path, char* erro
   return -1;
 }
 
+// True when both names lead to one file: same device and inode, links followed.
+bool same_file(const char* a, const char* b) {
+  struct stat sa, sb;
+  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 constexpr int SUBTYPES[] = {SF_FORMAT_FLOAT, SF_FORMAT_PCM_24, SF_FORMAT_PCM_16};
 
 int open_files(Render* r, const RenderOptions* o, char* error, size_t size) {
   SF_INFO in_info = {};
   r->in = sf_open(o->in_path, SFM_READ, &in_info);
   if (!r->in) return fail_library(nullptr, "read", o->in_path, error, size);
-  if (in_info.channels < 1 || in_info.samplerate < 1) {
-    std::snprintf(error, size, "cannot read '%s': %d channels at %d Hz", o->in_path, in_info.channels,
-                  in_info.samplerate);
+  if (in_info.channels < 1) {
+    std::snprintf(error, size, "cannot read '%s': %d channels", o->in_path, in_info.channels);
+    return -1;
+  }
+  if (!engine_sample_rate_supported(in_info.samplerate)) {
+    std::snprintf(error, size, "cannot read '%s': its sample rate of %d Hz is outside the %.0f to %.0f Hz the effect supports",
+                  o->in_path, in_info.samplerate, ENGINE_MIN_SAMPLE_RATE_HZ, ENGINE_MAX_SAMPLE_RATE_HZ);
+    return -1;
+  }
+  // The output replaces its target only at the end, so an output that names the input under
+  // another spelling or through a link would destroy it with the render.
+  if (same_file(o->in_path, o->out_path)) {
+    std::snprintf(error, size, "cannot write '%s': it is the input file '%s'", o->out_path, o->in_path);
     return -1;
   }
   r->channels = in_info.channels;

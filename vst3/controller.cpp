@@ -91,6 +91,17 @@ double printable_value(uint32_t index, double plain) {
   return plain > 0 ? r->max : r->min;
 }
 
+// The normalised value of a typed plain value. The plain value is limited to the range first,
+// so that a logarithmic parameter never takes the logarithm of zero or of a negative number,
+// and the result is clamped to 0..1 against the last unit of the conversion.
+double typed_normalized(uint32_t index, double plain) {
+  const ParamRange* r = param_range(index);
+  if (plain < r->min) plain = r->min;
+  if (plain > r->max) plain = r->max;
+  const double n = param_to_normalized(index, plain);
+  return n < 0 ? 0 : n > 1 ? 1 : n;
+}
+
 // ---- IPluginBase [host main thread] ----
 
 vst3_result VST3_API controller_initialize(void* self, Vst3Unknown* context) {
@@ -157,8 +168,10 @@ vst3_result VST3_API controller_get_param_string_by_value(void*, vst3_param_id i
 vst3_result VST3_API controller_get_param_value_by_string(void*, vst3_param_id id, vst3_char16* string,
                                                           vst3_param_value* normalized) {
   uint32_t index = 0;
+  double plain = 0;
   if (!param_index_from_id(id, &index) || !string || !normalized) return VST3_FALSE;
-  *normalized = param_to_normalized(index, vst3_text_value(string));
+  if (!vst3_text_value(string, &plain)) return VST3_FALSE;
+  *normalized = typed_normalized(index, plain);
   return VST3_OK;
 }
 

@@ -6,6 +6,8 @@
 // per pass, and a pass that loses it only records values in latest_values.
 #include "vst3/processor.h"
 
+#include <limits>
+
 #include "vst3/vst3_stream.h"
 
 namespace {
@@ -77,6 +79,16 @@ void take_field(TransportInfo* t, uint32_t bit, T* field, T value) {
   t->valid |= bit;
 }
 
+// The host's tempo as the engine's float. Converting a double beyond the float range is
+// undefined, so such a tempo (1e300) becomes an infinity; the engine ignores it, like every
+// tempo that is not finite and positive, and keeps the last one.
+float tempo_as_float(double bpm) {
+  using limits = std::numeric_limits<float>;
+  if (bpm > limits::max()) return limits::infinity();
+  if (bpm < -limits::max()) return -limits::infinity();
+  return static_cast<float>(bpm);  // NaN stays NaN
+}
+
 // A field the host stopped sending becomes invalid, and changed for this block.
 void drop_fields(TransportInfo* t, uint32_t bits) {
   t->changed |= t->valid & bits;
@@ -98,7 +110,7 @@ void update_transport(PluginProcessor* p, const Vst3ProcessContext* c) {
   }
   t->valid |= TRANSPORT_ROLLING | TRANSPORT_SPEED;
   if (c->state & VST3_CONTEXT_TEMPO_VALID) {
-    take_field(t, TRANSPORT_TEMPO, &t->tempo, static_cast<float>(c->tempo));
+    take_field(t, TRANSPORT_TEMPO, &t->tempo, tempo_as_float(c->tempo));
   } else {
     drop_fields(t, TRANSPORT_TEMPO);
   }
@@ -135,6 +147,19 @@ void silence_outputs(Vst3ProcessData* d, uint32_t n) {
   }
 }
 
+// The normalised value a host is sent for output k (position, LFO phase, LFO output, envelope
+// output). The envelope output grows with the input level far beyond its range (6.4 from a
+// loud input), and a host must never see a normalised value outside 0..1; the engine's own
+// value is left as it is.
+double reported_normalized(uint32_t k, float v) {
+  struct Mapping {
+    double offset, divisor;  // normalised = (v + offset) / divisor
+  };
+  static const Mapping kMappings[PARAM_OUTPUT_COUNT] = {{0, 100}, {0, 1}, {1, 2}, {1, 2}};
+  const double n = (v + kMappings[k].offset) / kMappings[k].divisor;
+  return n > 0 ? (n < 1 ? n : 1.0) : 0.0;
+}
+
 // Reports each output whose value moved since its last report, at the block's last sample.
 // Without an output list the new value is remembered and never sent later.
 void report_outputs(PluginProcessor* p, Vst3ParameterChanges* out, int32_t offset) {
@@ -150,9 +175,8 @@ void report_outputs(PluginProcessor* p, Vst3ParameterChanges* out, int32_t offse
     int32_t queue_index = 0;
     Vst3ParamValueQueue* queue = out->table->add_parameter_data(out, &id, &queue_index);
     if (!queue) continue;
-    const double normalized = k == 0 ? v / 100.0 : k == 1 ? static_cast<double>(v) : (v + 1.0) / 2.0;
     int32_t point_index = 0;
-    queue->table->add_point(queue, offset, normalized, &point_index);
+    queue->table->add_point(queue, offset, reported_normalized(k, v), &point_index);
   }
 }
 

@@ -205,13 +205,13 @@ vst3_result VST3_API processor_can_process_sample_size(void*, int32_t size) {
 
 uint32_t VST3_API processor_get_latency_samples(void*) { return 0; }
 
-// Only the rate is used. A rate that is not a positive finite number is refused: the engine
-// divides by it. [host main thread]
+// Only the rate is used. A rate the engine does not support (engine.h: 8 kHz to 768 kHz; NaN,
+// infinities, zero and negative rates included) is refused with nothing changed, so the last
+// accepted rate stays in force. [host main thread]
 vst3_result VST3_API processor_setup_processing(void* self, Vst3ProcessSetup* setup) {
   if (!setup) return VST3_INVALID_ARGUMENT;
-  const float rate = static_cast<float>(setup->sample_rate);
-  if (!(rate > 0) || rate > 3.4e38f) return VST3_INVALID_ARGUMENT;
-  audio(self)->setup_sample_rate = rate;
+  if (!engine_sample_rate_supported(setup->sample_rate)) return VST3_FALSE;
+  audio(self)->setup_sample_rate = static_cast<float>(setup->sample_rate);
   return VST3_OK;
 }
 

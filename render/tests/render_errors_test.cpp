@@ -22,7 +22,8 @@
 namespace {
 
 // Placeholders in a case's arguments: @IN a valid input, @TEXT a text file, @OUT the target,
-// @DIR the folder itself.
+// @DIR the folder itself, @SYMLINK and @HARDLINK links to the input, @SLOW and @FAST inputs
+// at sample rates outside the supported range.
 struct ErrorCase {
   const char* name;
   std::vector<std::string> args;
@@ -46,6 +47,20 @@ const ErrorCase ERROR_CASES[] = {
     {"tempo_not_a_number", {"--tempo", "fast", "@IN", "@OUT"}, 2, {"--tempo"}},
     {"tempo_zero", {"--tempo=0", "@IN", "@OUT"}, 2, {"--tempo"}},
     {"tempo_without_value", {"@IN", "@OUT", "--tempo"}, 2, {"--tempo needs a value"}},
+    // The engine takes the tempo as a float: each of these is not a positive finite one.
+    {"tempo_infinite_as_float", {"--tempo", "1e300", "@IN", "@OUT"}, 2, {"--tempo", "finite", "'1e300'"}},
+    {"tempo_zero_as_float", {"--tempo", "1e-50", "@IN", "@OUT"}, 2, {"--tempo", "'1e-50'"}},
+    {"tempo_infinite", {"--tempo=inf", "@IN", "@OUT"}, 2, {"--tempo", "'inf'"}},
+    {"tempo_nan", {"--tempo=nan", "@IN", "@OUT"}, 2, {"--tempo", "'nan'"}},
+    {"tempo_negative", {"--tempo=-120", "@IN", "@OUT"}, 2, {"--tempo", "'-120'"}},
+    // However the output names the input, the render would replace it.
+    {"output_is_input", {"@IN", "@IN"}, 1, {"cannot write '", "in.wav': it is the input file"}},
+    {"output_is_input_spelt_otherwise", {"@IN", "@DIR/./in.wav"}, 1, {"it is the input file"}},
+    {"output_is_a_symlink_to_input", {"@IN", "@SYMLINK"}, 1, {"symlink.wav': it is the input file"}},
+    {"output_is_a_hard_link_to_input", {"@IN", "@HARDLINK"}, 1, {"hardlink.wav': it is the input file"}},
+    {"input_through_a_symlink", {"@SYMLINK", "@IN"}, 1, {"it is the input file"}},
+    {"sample_rate_below_range", {"@SLOW", "@OUT"}, 1, {"cannot read '", "slow.wav", "7999 Hz", "8000 to 768000 Hz"}},
+    {"sample_rate_above_range", {"@FAST", "@OUT"}, 1, {"cannot read '", "fast.wav", "768001 Hz"}},
     {"unknown_option", {"--wet", "@IN", "@OUT"}, 2, {"unknown option '--wet'"}},
     {"unknown_format", {"--format", "mp3", "@IN", "@OUT"}, 2, {"--format"}},
     {"no_output_named", {"@IN"}, 2, {"expected an input and an output"}},
@@ -57,8 +72,10 @@ std::string expand(const std::string& arg, const ScratchDir& dir) {
   const struct {
     const char* token;
     std::string value;
-  } tokens[] = {{"@IN", dir.file("in.wav")}, {"@TEXT", dir.file("notes.wav")}, {"@OUT", dir.file("out.wav")},
-                {"@DIR", dir.path}};
+  } tokens[] = {{"@IN", dir.file("in.wav")},           {"@TEXT", dir.file("notes.wav")},
+                {"@OUT", dir.file("out.wav")},         {"@DIR", dir.path},
+                {"@SYMLINK", dir.file("symlink.wav")}, {"@HARDLINK", dir.file("hardlink.wav")},
+                {"@SLOW", dir.file("slow.wav")},       {"@FAST", dir.file("fast.wav")}};
   for (const auto& t : tokens) {
     if (arg.rfind(t.token, 0) == 0) return t.value + arg.substr(std::string(t.token).size());
   }
@@ -69,6 +86,12 @@ void write_fixtures(const ScratchDir& dir) {
   Sound s{SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, std::vector<float>(4800, 0.25f)};
   ASSERT_TRUE(write_sound(dir.file("in.wav"), s));
   std::ofstream(dir.file("notes.wav")) << "not a sound file\n";
+  ASSERT_EQ(0, symlink("in.wav", dir.file("symlink.wav").c_str()));
+  ASSERT_EQ(0, link(dir.file("in.wav").c_str(), dir.file("hardlink.wav").c_str()));
+  s.sample_rate = 7999;
+  ASSERT_TRUE(write_sound(dir.file("slow.wav"), s));
+  s.sample_rate = 768001;
+  ASSERT_TRUE(write_sound(dir.file("fast.wav"), s));
 }
 
 std::string read_text(const std::string& path) {
@@ -85,6 +108,7 @@ TEST_P(RenderRejects, WithOneLineAndNothingWritten) {
   ScratchDir dir;
   write_fixtures(dir);
   const std::vector<std::string> before = dir.list();
+  const std::string input = read_text(dir.file("in.wav"));
 
   std::vector<std::string> args;
   for (const std::string& a : tc.args) args.push_back(expand(a, dir));
@@ -97,6 +121,7 @@ TEST_P(RenderRejects, WithOneLineAndNothingWritten) {
   EXPECT_EQ(r.err.rfind("yawpa-render: ", 0), 0u) << r.err;
   for (const std::string& s : tc.says) EXPECT_NE(r.err.find(s), std::string::npos) << "missing '" << s << "' in " << r.err;
   EXPECT_EQ(dir.list(), before);
+  EXPECT_EQ(read_text(dir.file("in.wav")), input);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RenderRejects, testing::ValuesIn(ERROR_CASES),
@@ -113,7 +138,8 @@ TEST(RenderRejectsTarget, ExistingOutputSurvivesAFailedRender) {
     EXPECT_NE(r.exit_code, 0);
     EXPECT_EQ(read_text(dir.file("out.wav")), "an earlier render\n");
   }
-  EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.wav", "notes.wav", "out.wav"}));
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"fast.wav", "hardlink.wav", "in.wav", "notes.wav", "out.wav",
+                                                  "slow.wav", "symlink.wav"}));
 }
 
 // A render killed halfway must take its temporary file with it. The input is a pipe that the
@@ -151,7 +177,7 @@ TEST(RenderRejectsTarget, InterruptedRenderLeavesNothingBehind) {
   // Wait for the temporary file: the render has started writing and now waits for input.
   bool writing = false;
   for (int tries = 0; tries < 1000 && !writing; ++tries) {
-    for (const std::string& name : dir.list()) writing |= name.rfind(".out.wav.", 0) == 0;
+    for (const std::string& name : dir.list()) writing |= name.rfind(".yawpa-render-", 0) == 0;
     if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(writing) << "no temporary file appeared";

@@ -139,30 +139,73 @@ TEST_F(Controller, WritesABoundedNumberForAnyHostValue) {
   EXPECT_EQ(u"-100.00", text(PARAM_LFO_BIAS, -inf));
 }
 
-TEST_F(Controller, ReadsTheIntegerPartOfATextAndIgnoresTheRest) {
-  const double ln100_over_ln1000 = 4.605170185988092 / 6.907755278982137;
+// Typed texts are limited to the range: a logarithmic parameter never sees zero or a negative
+// value, and no host receives a normalised value outside 0..1. A text without a number is
+// refused and the host's value stays as it was.
+TEST_F(Controller, ReadsTypedNumbersIntoTheNormalisedRange) {
+  const double ln100 = 4.605170185988092, ln1000 = 6.907755278982137;
+  const double REFUSED = -1;
   struct Case {
     uint32_t index;
     const char16_t* text;
-    double normalized;
+    double normalized;  // REFUSED: kResultFalse
   } cases[] = {
-      {PARAM_POSITION, u"12.5", 0.12},  {PARAM_POSITION, u"-", 0.0},  {PARAM_POSITION, u"", 0.0},
-      {PARAM_POSITION, u"abc", 0.0},    {PARAM_POSITION, u"75 %", 0.75},
-      {PARAM_LFO_BIAS, u"-", 0.5},      {PARAM_LFO_BIAS, u"-50", 0.25},
-      {PARAM_POSITION, u"150", 1.5},  // no clamping
-      {PARAM_ENV_ATTACK, u"100", ln100_over_ln1000},
+      {PARAM_POSITION, u"12.5", 0.125},
+      {PARAM_POSITION, u"12.30", 0.123},
+      {PARAM_POSITION, u" 75 %", 0.75},
+      {PARAM_POSITION, u"150", 1.0},
+      {PARAM_POSITION, u"1e300", 1.0},
+      {PARAM_POSITION, u"-5", 0.0},
+      {PARAM_LFO_BIAS, u"-50", 0.25},
+      {PARAM_LFO_BIAS, u"-1e9", 0.0},
+      {PARAM_LFO_FREE_RATE, u"0.5", 0.91629073187415511 / ln100},  // ln(0.5 / 0.2)
+      {PARAM_LFO_FREE_RATE, u"0", 0.0},
+      {PARAM_LFO_FREE_RATE, u"-5", 0.0},
+      {PARAM_LFO_FREE_RATE, u"20 Hz", 1.0},
+      {PARAM_ENV_ATTACK, u"100", ln100 / ln1000},
+      {PARAM_LFO_SYNC_RATE, u"12.00", 11.0 / 23},
+      {PARAM_OUT_ENV, u"2.50", 1.0},
+      {PARAM_POSITION, u"abc", REFUSED},
+      {PARAM_POSITION, u"-", REFUSED},
+      {PARAM_POSITION, u"", REFUSED},
+      {PARAM_POSITION, u"1e400", REFUSED},
+      {PARAM_ENV_ATTACK, u"ms", REFUSED},
   };
-  for (const Case& k : cases) EXPECT_NEAR(k.normalized, value(k.index, k.text), 1e-12) << k.index;
-
-  // A long run of digits neither overflows nor becomes infinite.
-  const double huge = value(PARAM_POSITION, std::u16string(127, u'9'));
-  EXPECT_TRUE(std::isfinite(huge));
-  EXPECT_GT(huge, 1e15);
-  EXPECT_LT(value(PARAM_POSITION, u"-" + std::u16string(400, u'7')), -1e15);
-
+  for (const Case& k : cases) {
+    std::u16string copy = k.text;
+    double n = -99;
+    const vst3_result r = t->get_param_value_by_string(c, param_id(k.index), copy.data(), &n);
+    if (k.normalized == REFUSED) {
+      EXPECT_EQ(VST3_FALSE, r) << k.index;
+      EXPECT_EQ(-99, n) << k.index;
+    } else {
+      EXPECT_EQ(VST3_OK, r) << k.index;
+      EXPECT_NEAR(k.normalized, n, 1e-12) << k.index;
+    }
+  }
   double n = 0;
   vst3_char16 s[] = u"5";
   EXPECT_EQ(VST3_FALSE, t->get_param_value_by_string(c, 0x12345678, s, &n));
+  EXPECT_EQ(VST3_FALSE, t->get_param_value_by_string(c, param_id(PARAM_POSITION), nullptr, &n));
+}
+
+// A text the controller wrote reads back as the value shown: within the two truncated
+// decimals of the original, and written again as the same text.
+TEST_F(Controller, ReadsBackEveryTextItWrites) {
+  const double normalized[] = {0.0, 0.001, 0.1, 0.25, 0.5, 0.731, 0.999, 1.0};
+  for (uint32_t index = 0; index < PARAM_COUNT; ++index) {
+    for (double n : normalized) {
+      const std::u16string shown = text(index, n);
+      const double back = value(index, shown);
+      const double plain = t->normalized_param_to_plain(c, param_id(index), n);
+      const double plain_back = t->normalized_param_to_plain(c, param_id(index), back);
+      EXPECT_GE(back, 0.0);
+      EXPECT_LE(back, 1.0);
+      EXPECT_LE(std::fabs(plain_back), std::fabs(plain) + 1e-9) << index << " " << n;
+      EXPECT_LT(std::fabs(plain) - std::fabs(plain_back), 0.01 + 1e-9) << index << " " << n;
+      EXPECT_EQ(shown, text(index, back)) << index << " " << n;
+    }
+  }
 }
 
 TEST_F(Controller, StoresConditionedValues) {

@@ -1,7 +1,8 @@
-// The module-path handling of the entry step, with paths of any length and shape, and the
-// strict UTF-16 conversion of the string fields.
+// The module-path handling of the entry step, with paths of any length and shape, the strict
+// UTF-16 conversion of the string fields and the reader of typed numbers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -79,6 +80,71 @@ TEST(Utf16, ConversionIsStrictAndBounded) {
     out[0] = u'x';
     EXPECT_EQ(-1, vst3_utf16_from_utf8(out, 8, text)) << text;
     EXPECT_EQ(0, out[0]);
+  }
+}
+
+// Exact where the number has at most 15 significant digits and a small exponent (every text
+// the controller writes); near otherwise. Texts that hold no number leave the value alone.
+TEST(TextValue, ReadsADecimalNumberAndIgnoresWhatFollows) {
+  const double REFUSED = -12345;
+  struct Case {
+    std::u16string text;
+    double value;      // REFUSED: no number
+    double tolerance;  // relative; 0: exactly this double
+  } cases[] = {
+      {u"12.5", 12.5, 0},
+      {u"12.30", 12.3, 0},
+      {u"31.62", 31.62, 0},
+      {u"-100.00", -100, 0},
+      {u"  \t-0.78", -0.78, 0},
+      {u"+3", 3, 0},
+      {u"12.", 12, 0},
+      {u".5", 0.5, 0},
+      {u"0.05", 0.05, 0},
+      {u"75 %", 75, 0},
+      {u"2.5e2Hz", 250, 0},
+      {u"1E-3", 0.001, 0},
+      {u"6e+1", 60, 0},
+      {u"5e", 5, 0},      // a letter after the number, not an exponent
+      {u"5e-x", 5, 0},
+      {u"5 e3", 5, 0},
+      {u"1,5", 1, 0},     // the decimal point is a point whatever the locale
+      {u"0x10", 0, 0},
+      {u"-0", 0, 0},
+      {u"999999999999999.99", 999999999999999.99, 0},
+      {u"12345678901234567890123", 1.2345678901234568e22, 1e-15},  // digits beyond 19
+      {u"0." + std::u16string(30, u'0') + u"25", 2.5e-31, 1e-15},
+      {u"1" + std::u16string(300, u'0'), 1e300, 1e-14},
+      {u"0." + std::u16string(400, u'0') + u"1", 0, 0},  // below the double range: zero
+      {u"1e-99999999999999999999", 0, 0},                 // an exponent that would overflow
+      {u"", REFUSED, 0},
+      {u"abc", REFUSED, 0},
+      {u"-", REFUSED, 0},
+      {u"+", REFUSED, 0},
+      {u".", REFUSED, 0},
+      {u"   ", REFUSED, 0},
+      {u"-.e5", REFUSED, 0},
+      {u"e5", REFUSED, 0},
+      {u"--5", REFUSED, 0},
+      {u"- 5", REFUSED, 0},
+      {u"\u00A05", REFUSED, 0},  // a no-break space is not a blank
+      {u"inf", REFUSED, 0},
+      {u"nan", REFUSED, 0},
+      {u"1e309", REFUSED, 0},     // beyond the double range
+      {u"-1" + std::u16string(400, u'0'), REFUSED, 0},
+      {u"1e99999999999999999999", REFUSED, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string shown(c.text.begin(), c.text.end());
+    double value = REFUSED;
+    const bool read = vst3_text_value(c.text.c_str(), &value);
+    EXPECT_EQ(c.value != REFUSED, read) << shown;
+    if (c.tolerance == 0) {
+      EXPECT_EQ(c.value, value) << shown;
+      EXPECT_FALSE(std::signbit(value) && value == 0) << shown;
+    } else {
+      EXPECT_NEAR(c.value, value, c.tolerance * std::fabs(c.value)) << shown;
+    }
   }
 }
 

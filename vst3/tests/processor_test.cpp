@@ -3,8 +3,10 @@
 // without buffers, and audio that is bit for bit the engine's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "alloc_counter.h"
@@ -346,6 +348,41 @@ TEST_F(Processor, ReportsATempoThatBecameInvalidAsAChangeForOneBlock) {
   EXPECT_NEAR(2 * first, third, 1e-5);
 }
 
+// A tempo that is not a finite positive float (1e300 and 4e38 are infinite as one, 1e-50 is
+// zero) is ignored: the synchronised LFO runs on at the last sane tempo, and the audio stays
+// finite. Each hostile block is followed by a sane one, so that both changes are taken.
+TEST_F(Processor, IgnoresHostTempoThatIsNoFinitePositiveFloat) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double hostile[] = {NAN, inf, -inf, 1e300, -1e300, 4e38, 0, -120, 1e-50};
+  processor_start(&p, 48000);
+  set_synchronised_lfo(&in);
+  changes_add(&in, param_id(PARAM_LFO_SYNC_RATE), 0, 10.0 / 23);  // two cycles per quarter note
+  changes_add(&in, param_id(PARAM_LFO_AMOUNT), 0, 1.0);
+  Vst3ProcessContext sane = tempo_context(240, false);
+  ASSERT_EQ(VST3_OK, run(300, &sane));
+  int32_t offset = 0;
+  double previous = 0;
+  ASSERT_TRUE(reported(PARAM_OUT_LFO_PHASE, &offset, &previous));
+  for (double tempo : hostile) {
+    Vst3ProcessContext bad = tempo_context(tempo, false);
+    for (Vst3ProcessContext* context : {&bad, &sane}) {
+      ASSERT_EQ(VST3_OK, run(300, context)) << tempo;
+      for (int32_t i = 0; i < 300; ++i) ASSERT_TRUE(std::isfinite(output[i])) << tempo;
+      double phase = 0;
+      ASSERT_TRUE(reported(PARAM_OUT_LFO_PHASE, &offset, &phase)) << tempo;
+      // 8 Hz at 240 BPM: 300 samples at 48 kHz are 0.05 of a cycle.
+      EXPECT_NEAR(0.05, std::fmod(phase - previous + 1.0, 1.0), 1e-4) << tempo;
+      previous = phase;
+    }
+  }
+  // A song position of the same kinds, while playing, leaves the audio finite too.
+  for (double position : {double(NAN), inf, -inf, 1e300, -4.0}) {
+    Vst3ProcessContext bad = tempo_context(240, true, position);
+    ASSERT_EQ(VST3_OK, run(300, &bad)) << position;
+    for (int32_t i = 0; i < 300; ++i) ASSERT_TRUE(std::isfinite(output[i])) << position;
+  }
+}
+
 TEST_F(Processor, ReportsThePositionOutputOnlyWhenItMovesFromItsLastReport) {
   processor_start(&p, 48000);
   int32_t offset = 0;
@@ -366,6 +403,102 @@ TEST_F(Processor, ReportsThePositionOutputOnlyWhenItMovesFromItsLastReport) {
   changes_init(&in);
   ASSERT_EQ(VST3_OK, run(64));
   EXPECT_FALSE(reported(PARAM_OUT_POSITION, &offset, &value));
+}
+
+// A loud input drives the envelope output far beyond -1..1 (to either side, by the sign of
+// the amount); hosts still get normalised values inside 0..1 for every output.
+TEST_F(Processor, ReportsEveryOutputInsideZeroToOne) {
+  processor_start(&p, 48000);
+  for (float& x : input) x *= 40.0f;
+  changes_add(&in, param_id(PARAM_ENV_ON), 0, 1.0);
+  changes_add(&in, param_id(PARAM_ENV_ATTACK), 0, 0.0);
+  changes_add(&in, param_id(PARAM_LFO_ON), 0, 1.0);
+  struct Case {
+    double amount;  // normalised: 1 is +100 %, 0 is -100 %
+    double envelope_report;
+  } cases[] = {{1.0, 1.0}, {0.0, 0.0}};
+  for (const Case& k : cases) {
+    changes_add(&in, param_id(PARAM_ENV_AMOUNT), 0, k.amount);
+    double last = -1;
+    for (int block = 0; block < 20; ++block) {
+      ASSERT_EQ(VST3_OK, run(512));
+      for (int32_t q = 0; q < out.count; ++q) {
+        for (int32_t i = 0; i < out.queues[q].count; ++i) {
+          EXPECT_GE(out.queues[q].values[i], 0.0) << out.queues[q].id;
+          EXPECT_LE(out.queues[q].values[i], 1.0) << out.queues[q].id;
+        }
+      }
+      int32_t offset = 0;
+      double value = 0;
+      if (reported(PARAM_OUT_ENV, &offset, &value)) last = value;
+    }
+    EXPECT_EQ(k.envelope_report, last) << k.amount;
+  }
+}
+
+// A refused rate changes nothing: every later activation still runs at the last accepted
+// one, sample for sample like a processor that was set up at that rate again instead.
+TEST_F(Processor, RefusesSampleRatesOutsideTheEnginesRange) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double rate;
+    vst3_result result;
+  } cases[] = {
+      {0, VST3_FALSE},          {-48000, VST3_FALSE}, {NAN, VST3_FALSE},  {inf, VST3_FALSE},
+      {-inf, VST3_FALSE},       {1e300, VST3_FALSE},  {100, VST3_FALSE},  {7999.999, VST3_FALSE},
+      {768000.001, VST3_FALSE}, {8000, VST3_OK},      {768000, VST3_OK},  {44100, VST3_OK},
+  };
+  HostProcessor twin = processor_new(module);
+  processor_start(&twin, 44100);
+  processor_start(&p, 44100);
+  std::vector<float> want(512);
+  for (const Case& k : cases) {
+    Vst3ProcessSetup setup = {0, VST3_SAMPLE_32, 8192, k.rate};
+    EXPECT_EQ(k.result, p.audio->table->setup_processing(p.audio, &setup)) << k.rate;
+    if (k.result == VST3_OK) continue;
+    processor_start(&twin, 44100);
+    ASSERT_EQ(VST3_OK, processor_run(&twin, {input.data(), want.data(), 512, nullptr, nullptr, nullptr}));
+    p.component->table->set_active(p.component, 0);
+    p.component->table->set_active(p.component, 1);
+    ASSERT_EQ(VST3_OK, run(512));
+    EXPECT_EQ(0, memcmp(want.data(), output.data(), want.size() * sizeof(float))) << k.rate;
+  }
+  processor_delete(&twin);
+  EXPECT_EQ(VST3_INVALID_ARGUMENT, p.audio->table->setup_processing(p.audio, nullptr));
+}
+
+// Over the whole supported range, with the pedal swept heel to toe, both modulations at full
+// depth and a full-scale noise input, the output stays finite and within 30 dB of the input.
+TEST_F(Processor, StaysFiniteAndBoundedOverTheSupportedRates) {
+  std::vector<float> noise(4096);
+  uint32_t seed = 12345;
+  for (float& x : noise) {
+    seed = seed * 1664525u + 1013904223u;
+    x = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+  }
+  for (double rate : {8000.0, 11025.0, 22050.0, 44100.0, 96000.0, 192000.0, 384000.0, 768000.0}) {
+    HostProcessor q = processor_new(module);
+    processor_start(&q, rate);
+    const int blocks = static_cast<int>(rate / 4096) + 1;  // a second of audio
+    float peak = 0;
+    for (int b = 0; b < blocks; ++b) {
+      changes_init(&in);
+      if (b == 0) {
+        for (uint32_t index : {PARAM_LFO_ON, PARAM_LFO_AMOUNT, PARAM_LFO_FREE_RATE, PARAM_ENV_ON, PARAM_ENV_AMOUNT,
+                               PARAM_MID_ON})
+          changes_add(&in, param_id(index), 0, 1.0);
+        changes_add(&in, param_id(PARAM_ENV_ATTACK), 0, 0.0);
+      }
+      changes_add(&in, param_id(PARAM_POSITION), 0, static_cast<double>(b % 16) / 15);
+      ASSERT_EQ(VST3_OK, processor_run(&q, {noise.data(), output.data(), 4096, &in, nullptr, nullptr}));
+      for (int32_t i = 0; i < 4096; ++i) {
+        ASSERT_TRUE(std::isfinite(output[i])) << rate;
+        peak = std::max(peak, std::fabs(output[i]));
+      }
+    }
+    EXPECT_LT(peak, 32.0f) << rate;  // 5.3 at 8 kHz, less at higher rates
+    processor_delete(&q);
+  }
 }
 
 // ---- Audio against the engine driven directly ----
@@ -452,7 +585,7 @@ TEST_F(Processor, AudioIsBitForBitTheEnginesAtAnyRateAndInPlace) {
   std::vector<float> signal(20000);
   for (size_t i = 0; i < signal.size(); ++i)
     signal[i] = 0.6f * std::sin(0.031f * static_cast<float>(i)) + 0.2f * std::sin(0.0017f * static_cast<float>(i));
-  for (double rate : {44100.0, 48000.0, 1234.5678, 1234567.8}) {
+  for (double rate : {44100.0, 48000.0, 8000.0, 768000.0}) {
     const std::vector<float> want = engine_reference(signal, rate, 133);
     const std::vector<float> got = processor_output(module, signal, rate, 133, false);
     ASSERT_EQ(want.size(), got.size());
@@ -503,7 +636,7 @@ TEST_F(Processor, SurvivesTheValidatorsStateTransitions) {
   }
   // Setup with a rate the engine cannot divide by is refused; activation then gives silence.
   Vst3ProcessSetup bad = {0, VST3_SAMPLE_32, 8192, 0.0};
-  EXPECT_EQ(VST3_INVALID_ARGUMENT, p.audio->table->setup_processing(p.audio, &bad));
+  EXPECT_EQ(VST3_FALSE, p.audio->table->setup_processing(p.audio, &bad));
   p.component->table->activate_bus(p.component, VST3_MEDIA_AUDIO, VST3_DIRECTION_INPUT, 0, 1);
   p.component->table->activate_bus(p.component, VST3_MEDIA_AUDIO, VST3_DIRECTION_OUTPUT, 0, 1);
   EXPECT_EQ(VST3_OK, p.component->table->set_active(p.component, 1));
