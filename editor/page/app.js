@@ -112,6 +112,16 @@
     else YawpaControls.show(YawpaControls.byIndex(index), v);
   }
 
+  // A pixel-ratio change (the window moved to another screen, or a zoom) redraws the
+  // pictures at the new density; the query is made again for the ratio after it.
+  function watchPixelRatio() {
+    matchMedia("(resolution: " + window.devicePixelRatio + "dppx)").addEventListener("change", function () {
+      response.redraw();
+      lfoShape.redraw();
+      watchPixelRatio();
+    }, {once: true});
+  }
+
   function start() {
     YawpaTuning.load();
     build();
@@ -122,11 +132,7 @@
     response = YawpaPictures.canvasPicture($("response"), drawResponse);
     lfoShape = YawpaPictures.canvasPicture($("lfo-shape"), drawLfo);
     showWhatApplies();
-    // Pixel-ratio changes (a window moved to another screen) redraw at the new density.
-    matchMedia("(resolution: " + window.devicePixelRatio + "dppx)").addEventListener("change", function () {
-      response.redraw();
-      lfoShape.redraw();
-    });
+    watchPixelRatio();
     // A followed news link is a navigation away from the page: the editor cancels it and
     // opens the address in the system's browser.
     YawpaProtocol.start({value: onValue, text: YawpaNews.receive});

@@ -102,7 +102,7 @@ var YawpaNews = (function () {
   }
 
   function merge(a, b) {
-    var byId = {};
+    var byId = Object.create(null);
     var out = [];
     a.concat(b).forEach(function (it) {
       if (!byId[it.id]) { byId[it.id] = true; out.push(it); }
@@ -218,10 +218,11 @@ var YawpaNews = (function () {
     v.link.hidden = !href;
     if (href) v.link.href = href;
     else v.link.removeAttribute("href");
+    if (window.YAWPA_PREVIEW) v.link.target = "_blank";
     v.count.textContent = items.length ? state.index + 1 + " / " + items.length : "";
     v.prev.disabled = state.index <= 0;
     v.next.disabled = state.index >= items.length - 1;
-    var unread = it && newerThanSeen(it) ? items.filter(newerThanSeen).length : 0;
+    var unread = items.filter(newerThanSeen).length;
     v.badge.hidden = !unread;
     v.badge.textContent = unread ? "New" : "";
     v.read.disabled = !unread || !state.newsRead;

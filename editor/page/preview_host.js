@@ -87,6 +87,7 @@
     for (var i = 32; i < 36; ++i) sendValue(i);
   }
 
+  window.YAWPA_PREVIEW = true;  // news links then open in a new tab instead of replacing the page
   window.chrome = window.chrome || {};
   window.chrome.webview = {
     postMessage: function (text) { if (typeof text === "string") receive(text); },

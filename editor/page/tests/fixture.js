@@ -94,5 +94,5 @@ function message(letter, index, bits) {
 
 function bitsOf(v) { return new Uint32Array(new Float32Array([v]).buffer)[0]; }
 
-module.exports = {test, expect: base.expect, folders, message, bitsOf,
+module.exports = {test, expect: base.expect, folders, pageUrl, message, bitsOf,
                   cases: () => JSON.parse(fs.readFileSync(process.env.YAWPA_PAGE_CASES, "utf8"))};
