@@ -93,7 +93,6 @@ var YawpaControls = (function () {
   function edit(c, v) {
     finishGesture(c);
     startGesture(c, "edit");
-    c.gesture.begun = false;
     c.value = NaN;  // so that moveGesture always sends, even for the same value
     moveGesture(c, v);
     finishGesture(c);
@@ -195,7 +194,7 @@ var YawpaControls = (function () {
 
   // --- The three kinds ---------------------------------------------------------------
 
-  function make(param, kind, parent, label) {
+  function make(param, kind, parent) {
     var root = element("div", "control " + kind, parent);
     root.dataset.key = param.key;
     var c = {param: param, kind: kind, root: root, value: YawpaFormat.snap(param, param.def), gesture: null};
@@ -203,7 +202,7 @@ var YawpaControls = (function () {
     return c;
   }
 
-  function sliderInput(c, label) {
+  function sliderInput(c) {
     var i = c.input;
     i.tabIndex = 0;
     i.setAttribute("role", "slider");
@@ -246,7 +245,7 @@ var YawpaControls = (function () {
     c.valueText = element("div", "value", c.root);
     c.draw = drawKnob;
     c.dragPixels = function () { return KNOB_DRAG_PIXELS; };
-    sliderInput(c, label);
+    sliderInput(c);
     render(c);
     return c;
   }

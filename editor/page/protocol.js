@@ -27,9 +27,10 @@ var YawpaProtocol = (function () {
     if (webview) webview.postMessage(text);
   }
 
-  // A gesture message for input parameter index (0..31) and plain value v.
+  // A gesture message for input parameter index and plain value v.
   function gesture(letter, index, v) {
-    if (!(index >= 0 && index < 32)) return;  // outputs only ever arrive
+    var p = YAWPA_PARAMS[index];
+    if (!p || p.output) return;  // outputs only ever arrive
     post(letter + " " + hex8(index) + " " + hex8(bitsOf(v)));
   }
 

@@ -7,7 +7,7 @@ const artifacts = process.env.YAWPA_PAGE_ARTIFACTS || path.join(__dirname, "arti
 
 module.exports = {
   testDir: __dirname,
-  testMatch: /.*\.spec\.js$/,
+  testMatch: /.*\.test\.js$/,
   outputDir: path.join(artifacts, "results"),
   timeout: 30000,
   workers: 4,
