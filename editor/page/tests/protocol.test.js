@@ -162,6 +162,17 @@ test.describe("values from the editor", () => {
     });
   }
 
+  test("the zeros an editor answers before the host pushed anything are shown within range", async ({editor}) => {
+    await editor.clear();
+    for (let i = 0; i < 36; ++i) await editor.deliver(message("s", i, 0));
+    const shown = {lfo_waveform: "Sine", lfo_sync_rate: "1/1 dotted", env_attack: "1.0 ms", lfo_free_rate: "0.20 Hz",
+                   env_amount: "0 %", position: "0 %"};
+    for (const [key, text] of Object.entries(shown)) await expect(editor.control(key).locator(".value")).toHaveText(text);
+    await expect(editor.input("lfo_waveform")).toHaveAttribute("aria-valuenow", "1");
+    await editor.page.waitForTimeout(50);
+    expect(await editor.sent()).toEqual([]);
+  });
+
   test("after an unknown value, a key starts from the default", async ({editor}) => {
     await editor.deliver(message("s", 1, 0x7fc00000));
     await editor.input("mix").focus();
