@@ -4,7 +4,7 @@
 "use strict";
 const fs = require("fs");
 const path = require("path");
-const {test, expect, folders} = require("./fixture");
+const {test, expect, folders, message, bitsOf} = require("./fixture");
 
 const artifacts = process.env.YAWPA_PAGE_ARTIFACTS || path.join(__dirname, "artifacts");
 
@@ -60,7 +60,13 @@ for (const [width, height] of [[500, 480], [700, 677], [1400, 1354]]) {
   test.describe(`at ${width} by ${height}`, () => {
     test.use({viewport: {width, height}});
     test("every control is visible, nothing overlaps or is cut off", async ({editor}) => {
-      await editor.deliver("s 00000020 42200000");  // a modulated position for the picture
+      // A panel in use: the LFO, the mid setting and the envelope on, the outputs moving.
+      for (const index of [7, 18, 27]) await editor.deliver(message("s", index, bitsOf(1)));
+      const lfo = await editor.page.evaluate(() => YawpaTuning.lfoCycle(100)[30]);
+      await editor.deliver(message("s", 33, bitsOf(0.3)));
+      await editor.deliver(message("s", 34, bitsOf(lfo)));
+      await editor.deliver(message("s", 35, bitsOf(0.2)));
+      await editor.deliver(message("s", 32, bitsOf(50 + lfo * 100 + 20)));
       await editor.page.waitForTimeout(150);
       const m = await editor.page.evaluate(measure);
       expect(m.count).toBeGreaterThan(100);
