@@ -1,6 +1,7 @@
 #include "store_fixture.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -41,6 +42,17 @@ int process_id() {
   return static_cast<int>(GetCurrentProcessId());
 #else
   return static_cast<int>(getpid());
+#endif
+}
+
+// Removes a folder tree; on Windows through the long-path prefix, since tests make paths
+// longer than the plain functions take.
+void remove_tree(const fs::path& folder) {
+  std::error_code ec;
+#if defined(_WIN32)
+  fs::remove_all(fs::path(L"\\\\?\\" + folder.wstring()), ec);
+#else
+  fs::remove_all(folder, ec);
 #endif
 }
 
@@ -114,9 +126,11 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
 }
 
 TempStore::TempStore() {
-  home_ = fs::temp_directory_path() /
-          ("yawpa-news-" + std::to_string(process_id()) + "-" + std::to_string(g_folder_counter++));
-  fs::remove_all(home_);
+  // Process ids come back (quickly, under Wine): the clock keeps names of earlier runs apart.
+  const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+  home_ = fs::temp_directory_path() / ("yawpa-news-" + std::to_string(process_id()) + "-" +
+                                       std::to_string(ticks) + "-" + std::to_string(g_folder_counter++));
+  remove_tree(home_);
   fs::create_directories(home_);
   for (const char* name : {"APPDATA", "XDG_DATA_HOME", "HOME"}) saved_.emplace_back(name, get_env(name));
   std::u8string h = home_.u8string();
@@ -128,8 +142,7 @@ TempStore::TempStore() {
 
 TempStore::~TempStore() {
   for (const auto& [name, value] : saved_) set_env(name, value);
-  std::error_code ec;
-  fs::remove_all(home_, ec);
+  remove_tree(home_);
 }
 
 std::vector<std::string> request(const std::string& text) {
