@@ -41,7 +41,8 @@ StoreChar* build_path(bool exclude_last, const StoreName* components, size_t cou
   if (home == 0) return nullptr;
   long length = path_length(home, components, count);
   if (length < 0) return nullptr;
-  StoreChar* path = static_cast<StoreChar*>(news_malloc((static_cast<size_t>(length) + 1) * sizeof(StoreChar)));
+  const size_t bytes = (static_cast<size_t>(length) + 1) * sizeof(StoreChar);
+  StoreChar* path = static_cast<StoreChar*>(news_malloc(bytes));
   if (!path) return nullptr;
   // The environment may have changed since it was measured: then the path is not built.
   bool ok = store_platform_data_home(path, home + 1) == home;

@@ -32,18 +32,18 @@ struct StoreName {
 // A new path (free with news_free), or null when the data folder is unset, a component is
 // empty or not valid UTF-8, the path is too long for the platform, or memory runs out. With
 // exclude_last the last component is left out: the folder that holds the file.
-StoreChar* store_path(bool exclude_last, const StoreName* components, size_t count);
+StoreChar* store_path(bool exclude_last, const StoreName* components, size_t count);  // [any thread]
 
 // Creates every folder of the path that store_path gives; 0, or -1.
-int store_make_dirs(bool exclude_last, const StoreName* components, size_t count);
+int store_make_dirs(bool exclude_last, const StoreName* components, size_t count);  // [editor thread]
 
 // Reads a whole file. 0 with *result a new text (free with news_free; an empty file gives an
 // empty text) or null when the file does not exist; -1 on any failure, *result null.
-int store_read(char** result, const StoreName* components, size_t count);
+int store_read(char** result, const StoreName* components, size_t count);  // [editor thread]
 
 // Overwrites a file with text, creating it and its folders when missing. The file is cut
 // only once the lock is held, so no other editor ever sees it empty or half written.
-void store_write(const char* text, const StoreName* components, size_t count);
+void store_write(const char* text, const StoreName* components, size_t count);  // [editor thread]
 
 // The compare-and-replace of a record (folder null: a file of the store folder itself).
 // payload is a tag (8 bytes), one separator and the new record: replaced when the stored
@@ -52,9 +52,9 @@ void store_write(const char* text, const StoreName* components, size_t count);
 // "kivoV1 " + conflict_word + " " + the stored record. A payload that ends before its record
 // begins is ignored.
 void store_sync(Editor* editor, const StoreName* folder, const char* file, const char* payload,
-                const char* conflict_word);
+                const char* conflict_word);  // [editor thread]
 
 // The whole content of an open (locked) file as a new null-terminated text, or null when it
 // cannot be read, is larger than STORE_RECORD_LIMIT or holds a NUL byte (it could not travel
 // to the page whole as text).
-char* read_whole_file(StoreFile* file);
+char* read_whole_file(StoreFile* file);  // [editor thread]

@@ -91,6 +91,7 @@ long store_native_length(const char* utf8, size_t length) {
     size_t bytes = decode(s + i, length - i, &cp);
     if (bytes == 0) return -1;
     units += native_units(cp);
+    if (units > INT32_MAX) return -1;  // no path is that long
     i += bytes;
   }
   return static_cast<long>(units);
