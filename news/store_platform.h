@@ -50,10 +50,11 @@ enum StoreOpenResult {
   STORE_FAILED,   // any other failure, a folder or device in the file's place included
 };
 
-// The folder the store folder lives in: APPDATA on Windows; $XDG_DATA_HOME, or $HOME
-// followed by "/.local/share", on POSIX (a relative or empty value counts as unset, as the
-// XDG convention says). Returns its length in characters, 0 when there is none; the folder
-// and a terminator are written to buffer only when capacity exceeds that length.
+// The folder the store folder lives in: APPDATA on Windows (empty counts as unset);
+// $XDG_DATA_HOME, or $HOME followed by "/.local/share", on POSIX (a relative or empty value
+// counts as unset, as the XDG convention says). Returns its length in characters, 0 when there
+// is none; the folder and a terminator are written to buffer only when capacity exceeds that
+// length. [any thread]
 size_t store_platform_data_home(StoreChar* buffer, size_t capacity);
 
 // Whether c separates path components (Windows takes both slashes).
