@@ -51,7 +51,8 @@ TEST(NewsThreads, ForcedRewritesNeverShowAReaderAnEmptyRecord) {
   initer.join();
   EXPECT_EQ(bad[0], 0) << "of " << reads[0] << " reads";
   EXPECT_EQ(bad[1], 0) << "of " << reads[1] << " inits";
-  EXPECT_GT(reads[0] + reads[1], 100);  // the readers really ran beside the writer
+  EXPECT_GT(reads[0], 0);  // the readers really ran beside the writer
+  EXPECT_GT(reads[1], 0);
 }
 
 // Threads sync the news with the same tag at the same moment, round after round: exactly one
