@@ -42,5 +42,9 @@ page_tests="$(dirname "$0")/../editor/page/tests"
 if [ ! -f "$page_tests/node_modules/.package-lock.json" ] ||
    [ "$page_tests/package-lock.json" -nt "$page_tests/node_modules/.package-lock.json" ]; then
   echo "setup: installing the browser tests' npm packages" >&2
+  # Node trusts only its own built-in authorities unless told otherwise; machines behind a
+  # proxy with an authority of its own carry it in the system's store, so npm trusts that too.
+  system_cas=/etc/ssl/certs/ca-certificates.crt
+  [ -n "${NODE_EXTRA_CA_CERTS:-}" ] || [ ! -f "$system_cas" ] || export NODE_EXTRA_CA_CERTS="$system_cas"
   (cd "$page_tests" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 fi
