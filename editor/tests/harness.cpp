@@ -117,6 +117,7 @@ void record(void* user_data, char kind, uint32_t index, float value) {
   {
     std::lock_guard<std::mutex> hold(adapter->lock);
     adapter->calls.push_back(call);
+    adapter->call_count = adapter->calls.size();
   }
   if (adapter->inside_callback) adapter->inside_callback(call);
 }

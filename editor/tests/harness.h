@@ -43,6 +43,7 @@ struct Adapter {
   std::string resources_dir;
   std::mutex lock;
   std::vector<AdapterCall> calls;
+  std::atomic<size_t> call_count{0};  // calls.size(), readable without the lock
   std::function<void(AdapterCall)> inside_callback;  // runs inside every callback
   Editor* editor = nullptr;
 };
