@@ -207,8 +207,9 @@ TEST(WebView2Layout, OptionsStartWithTheTargetVersionAndAnswerIUnknown) {
   EXPECT_EQ(HRESULT(WV2_E_NOINTERFACE), as<Query>(face, 0)(face, WV2_IID_CONTROLLER, &other));
   EXPECT_EQ(nullptr, other);
   EXPECT_EQ(HRESULT(WV2_E_POINTER), as<Query>(face, 0)(face, WV2_IID_IUNKNOWN, nullptr));
-  EXPECT_EQ(5u, as<Count>(face, 1)(face));  // 1 + three answers + this one
-  for (int i = 0; i < 4; ++i) as<Count>(face, 2)(face);
+  ULONG references = as<Count>(face, 1)(face);
+  EXPECT_EQ(5u, references);  // 1 + three answers + this one
+  for (ULONG i = 1; i < references; ++i) as<Count>(face, 2)(face);
   EXPECT_EQ(0u, as<Count>(face, 2)(face));
 }
 
@@ -245,8 +246,9 @@ TEST(WebView2Layout, HandlerFacesAnswerEveryHandlerInterfaceAndOneIUnknown) {
     ++answers;
   }
   // Every face shares the one count: AddRef through the last face sees every answer.
-  EXPECT_EQ(ULONG(answers + 2), as<Count>(faces[4], 1)(faces[4]));
-  for (int i = 0; i < answers + 1; ++i) as<Count>(faces[i % 5], 2)(faces[i % 5]);
+  ULONG references = as<Count>(faces[4], 1)(faces[4]);
+  EXPECT_EQ(ULONG(answers + 2), references);
+  for (ULONG i = 1; i < references; ++i) as<Count>(faces[i % 5], 2)(faces[i % 5]);
   EXPECT_EQ(0u, as<Count>(faces[2], 2)(faces[2]));
 }
 
