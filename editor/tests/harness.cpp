@@ -91,7 +91,8 @@ bool standin_load(Standin* standin) {
          find(standin->module, "standin_inject_message", &c.inject_message) &&
          find(standin->module, "standin_inject_navigation", &c.inject_navigation) &&
          find(standin->module, "standin_inject_new_window", &c.inject_new_window) &&
-         find(standin->module, "standin_post_stray", &c.post_stray);
+         find(standin->module, "standin_post_stray", &c.post_stray) &&
+         find(standin->module, "standin_post_count", &c.post_count);
 }
 
 void standin_unload(Standin* standin) {

@@ -25,6 +25,7 @@ CRITICAL_SECTION log_lock;
 std::string log_text;  // guarded by log_lock
 std::atomic<uint32_t> failures{0};
 std::atomic<int32_t> live_objects{0};
+std::atomic<uint64_t> posts{0};
 HINSTANCE module_instance;
 constexpr wchar_t RUNTIME_CLASS[] = L"YawpaStandinRuntime";
 
@@ -487,7 +488,8 @@ HRESULT WV2_API web_view_add_new_window_requested(ICoreWebView2* self,
 }
 HRESULT WV2_API web_view_post_string(ICoreWebView2* self, LPCWSTR text) {
   if (text == nullptr) return HRESULT(WV2_E_INVALIDARG);
-  log_line("post " + std::to_string(web_view_of(self)->slot) + " " + utf8(text));
+  posts.fetch_add(1);
+  if (!failing(STANDIN_QUIET_POSTS)) log_line("post " + std::to_string(web_view_of(self)->slot) + " " + utf8(text));
   return S_OK;
 }
 
@@ -755,6 +757,7 @@ extern "C" __declspec(dllexport) void WINAPI standin_configure(uint32_t chosen_f
     view_windows[i] = nullptr;
   }
   view_count.store(0);
+  posts.store(0);
   EnterCriticalSection(&log_lock);
   log_text.clear();
   LeaveCriticalSection(&log_lock);
@@ -782,6 +785,8 @@ extern "C" __declspec(dllexport) int32_t WINAPI standin_log_count(const char* ne
 }
 
 extern "C" __declspec(dllexport) int32_t WINAPI standin_live_objects() { return live_objects.load(); }
+
+extern "C" __declspec(dllexport) uint64_t WINAPI standin_post_count() { return posts.load(); }
 
 namespace {
 // The web view of a test's view index, or null. Deliveries are posted to the runtime window

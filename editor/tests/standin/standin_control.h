@@ -20,6 +20,7 @@ enum : uint32_t {
   STANDIN_NO_SETTINGS6 = 1u << 5,           // a runtime without the sixth settings level
   STANDIN_NO_CONTROLLER4 = 1u << 6,         // a runtime without the fourth controller level
   STANDIN_SCRIPT_NOT_OK = 1u << 7,          // put_IsScriptEnabled answers S_FALSE
+  STANDIN_QUIET_POSTS = 1u << 8,            // posts to the page are counted, not logged (benchmarks)
 };
 
 // Kinds of injected page message.
@@ -36,6 +37,7 @@ typedef int32_t(WINAPI* StandinLiveObjectsFn)();                         // runt
 typedef int32_t(WINAPI* StandinInjectMessageFn)(int32_t view, const wchar_t* text, int32_t kind);
 typedef int32_t(WINAPI* StandinInjectUriFn)(int32_t view, const wchar_t* uri);
 typedef int32_t(WINAPI* StandinPostStrayFn)(int32_t view, UINT message);  // to the runtime's own window
+typedef uint64_t(WINAPI* StandinPostCountFn)();  // PostWebMessageAsString calls since configure
 }
 
 // The exports, found by name in the loaded stand-in.
@@ -48,4 +50,5 @@ struct StandinControl {
   StandinInjectUriFn inject_navigation;   // a navigation-starting event
   StandinInjectUriFn inject_new_window;   // a new-window-requested event
   StandinPostStrayFn post_stray;
+  StandinPostCountFn post_count;
 };
