@@ -22,6 +22,7 @@ class EditorTest : public ::testing::Test {
     host = host_window_create();
     ASSERT_NE(nullptr, host);
     callbacks = adapter_callbacks(&adapter);
+    census_warm_up();
   }
 
   void TearDown() override {

@@ -1,5 +1,6 @@
 #include "editor/tests/harness.h"
 
+#include <shellapi.h>
 #include <tlhelp32.h>
 
 #include <cstdio>
@@ -184,6 +185,43 @@ int count_threads() {
   return count;
 }
 
+// Open handles of this process, from the system's handle table (GetProcessHandleCount
+// answers 0 under Wine, so it cannot show a leak).
+struct SystemHandleEntry {
+  ULONG process_id;
+  BYTE object_type;
+  BYTE flags;
+  USHORT handle;
+  void* object;
+  ACCESS_MASK access;
+};
+
+long count_handles() {
+  typedef LONG(WINAPI * QuerySystemInformation)(ULONG, void*, ULONG, ULONG*);
+  auto query = reinterpret_cast<QuerySystemInformation>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+  if (query == nullptr) return -1;
+  const ULONG SYSTEM_HANDLE_INFORMATION = 16;
+  const LONG INFO_LENGTH_MISMATCH = LONG(0xC0000004u);
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    ULONG needed = 0;
+    LONG status = query(SYSTEM_HANDLE_INFORMATION, buffer.data(), ULONG(buffer.size()), &needed);
+    if (status == INFO_LENGTH_MISMATCH && buffer.size() < (1u << 28)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (status != 0) return -1;
+    ULONG entries;
+    memcpy(&entries, buffer.data(), sizeof entries);
+    const auto* entry = reinterpret_cast<const SystemHandleEntry*>(buffer.data() + sizeof(void*));
+    long count = 0;
+    for (ULONG i = 0; i < entries; ++i)
+      if (entry[i].process_id == GetCurrentProcessId()) ++count;
+    return count;
+  }
+}
+
 int count_windows(HWND host_window) {
   int count = 0;
   EnumWindows(
@@ -225,9 +263,7 @@ Census census_take(HWND host_window) {
   census.windows = count_windows(host_window);
   census.threads = count_threads();
   census.temp_entries = count_temp_entries();
-  DWORD handles = 0;
-  GetProcessHandleCount(GetCurrentProcess(), &handles);
-  census.handles = long(handles);
+  census.handles = count_handles();
   return census;
 }
 
@@ -241,6 +277,21 @@ Census census_settle(const Census& before, HWND host_window, bool compare_window
       },
       5000);
   return now;
+}
+
+void census_warm_up() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  std::wstring folder = temp_folder() + L"yawpa-warm-up";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  CloseHandle(CreateFileW((folder + L"\\file").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  folder.push_back(L'\0');  // SHFileOperationW wants a double null at the end
+  SHFILEOPSTRUCTW operation{};
+  operation.wFunc = FO_DELETE;
+  operation.pFrom = folder.c_str();
+  operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
+  SHFileOperationW(&operation);
 }
 
 bool temp_entry_exists(const std::wstring& name) {

@@ -67,6 +67,11 @@ struct Census {
 };
 Census census_take(HWND host_window);
 
+// Uses once what the system sets up on first use and keeps for the process (shell32's file
+// operations keep a handle after the first deletion), so that a census does not count it as
+// the editor's. [test thread]
+void census_warm_up();
+
 // Waits (serving messages) until the census matches before, since an ended thread may take a
 // moment to disappear; returns the last census taken.
 Census census_settle(const Census& before, HWND host_window, bool compare_windows = true);

@@ -37,6 +37,27 @@ std::string windows_dir(const char* path) {
   return out;
 }
 
+// The census can see what it is asked to: a handle, a window and a thread more are counted.
+TEST_F(EditorTest, TheCensusCountsHandlesWindowsAndThreads) {
+  Census before = census_take(host);
+  ASSERT_GT(before.handles, 0);
+  HANDLE semaphore = CreateSemaphoreW(nullptr, 0, 1, nullptr);
+  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE thread = CreateThread(
+      nullptr, 0, [](void* event) -> DWORD { return WaitForSingleObject(event, INFINITE); }, stop, 0, nullptr);
+  HWND child = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 1, 1, host, nullptr, nullptr, nullptr);
+  Census during = census_take(host);
+  EXPECT_EQ(before.handles + 3, during.handles);
+  EXPECT_EQ(before.threads + 1, during.threads);
+  EXPECT_EQ(before.windows + 1, during.windows);
+  DestroyWindow(child);
+  SetEvent(stop);
+  WaitForSingleObject(thread, INFINITE);
+  for (HANDLE h : {semaphore, stop, thread}) CloseHandle(h);
+  Census after = census_settle(before, host);
+  EXPECT_EQ(before.handles, after.handles);
+}
+
 TEST_F(EditorTest, EveryStartupFailureReturnsNullAndLeavesNothingBehind) {
   Watchdog dog(60, "start-up failures");
   for (const FailureCase& c : kFailures) {
@@ -48,14 +69,16 @@ TEST_F(EditorTest, EveryStartupFailureReturnsNullAndLeavesNothingBehind) {
     Census before = census_take(host);
     allocations_reset();
 
-    EXPECT_EQ(nullptr, open());
-
+    Editor* editor = open();
     Census after = census_settle(before, host);
+    long live = allocations_live();  // read before a failed expectation allocates its message
+
+    EXPECT_EQ(nullptr, editor);
     EXPECT_EQ(before.windows, after.windows);
     EXPECT_EQ(before.threads, after.threads);
     EXPECT_EQ(before.temp_entries, after.temp_entries) << "reserved file or data folder left";
     EXPECT_EQ(before.handles, after.handles) << "semaphore, thread or other handle left";
-    EXPECT_EQ(0, allocations_live());
+    EXPECT_EQ(0, live);
     EXPECT_EQ(0, standin.control.live_objects());
     std::string text = log();
     std::string web_class = log_value(text, "thread window ");
