@@ -115,11 +115,6 @@ void wv2_release(Editor* editor);
 // that holds a double quote.
 void open_external(const wchar_t* address);
 
-// True when uri is a "file:" address of a file inside folder (a path without a trailing
-// backslash); false for anything else, including ".." segments and encoded separators that
-// would climb out. [any thread]
-bool file_uri_in_folder(const wchar_t* uri, const wchar_t* folder);
-
 // How open_external starts its command line; tests replace it to see what would run instead
 // of starting a process. The default starts it with CreateProcessW and waits for it.
 typedef void (*ExternalCommandRunner)(wchar_t* command_line);

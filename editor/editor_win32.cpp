@@ -241,15 +241,16 @@ void teardown(Editor* editor, const char* class_name, bool failed) {
   release(editor->ui_done);
 }
 
-// Attaches the ready browser control's window to the parent and lets editor_create return.
+// Attaches the ready browser control's window to the parent, shows it and lets editor_create
+// return: the adapter gets a window that is already visible. (The host thread serves sent
+// messages while it waits, so showing first cannot block it.)
 bool attach(Editor* editor, HWND parent) {
   SetLastError(0);
   if (SetParent(editor->web_window, parent) == nullptr && GetLastError() != 0) return false;
   if (!SetWindowPos(editor->web_window, nullptr, 0, 0, 0, 0, SET_WINDOW_POS_FRAME_CHANGED)) return false;
   if (FAILED(editor->controller->table->put_IsVisible(editor->controller, TRUE))) return false;
-  if (!ReleaseSemaphore(editor->ui_done, 1, nullptr)) return false;
   ShowWindow(editor->web_window, SW_SHOW);
-  return true;
+  return ReleaseSemaphore(editor->ui_done, 1, nullptr) != 0;
 }
 
 // Returns true when the loop should go on, false once the thread has torn down.

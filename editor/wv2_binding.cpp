@@ -4,6 +4,8 @@
 // handlers back from that thread's message loop.
 #include "editor/wv2_binding.h"
 
+#include "editor/file_address.h"
+
 #include <objbase.h>
 
 #include <cstdlib>
@@ -48,6 +50,13 @@ HRESULT put_string(LPWSTR* stored, LPCWSTR value) {
   if (value == nullptr) return S_OK;
   *stored = task_copy(value);
   return *stored != nullptr ? S_OK : last_error_result();
+}
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows text is UTF-16");
+
+bool inside_page_folder(LPCWSTR uri, LPCWSTR folder) {
+  return folder != nullptr &&
+         file_address_in_folder(reinterpret_cast<const char16_t*>(uri), reinterpret_cast<const char16_t*>(folder));
 }
 
 bool begins_with_file_scheme(LPCWSTR uri) {
@@ -307,7 +316,7 @@ HRESULT WV2_API WV2Handler::Invoke(ICoreWebView2*, ICoreWebView2NavigationStarti
   if (!begins_with_file_scheme(uri)) {
     args->table->put_Cancel(args, TRUE);
     open_external(uri);
-  } else if (page_folder == nullptr || !file_uri_in_folder(uri, page_folder)) {
+  } else if (!inside_page_folder(uri, page_folder)) {
     args->table->put_Cancel(args, TRUE);
   }
   CoTaskMemFree(uri);
@@ -323,7 +332,7 @@ HRESULT WV2_API WV2Handler::Invoke(ICoreWebView2*, ICoreWebView2NewWindowRequest
   if (!begins_with_file_scheme(uri)) {
     args->table->put_Handled(args, TRUE);
     open_external(uri);
-  } else if (page_folder == nullptr || !file_uri_in_folder(uri, page_folder)) {
+  } else if (!inside_page_folder(uri, page_folder)) {
     args->table->put_Handled(args, TRUE);
   }
   CoTaskMemFree(uri);

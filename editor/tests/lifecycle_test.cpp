@@ -117,7 +117,10 @@ TEST_F(EditorTest, OpensAttachedVisibleSizedAndConfiguredThenRemovesEverything) 
   EXPECT_EQ(0, GetWindowLongPtrA(window, GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME));
 
   std::string text = log();
-  EXPECT_EQ(1, count("put_Bounds 0 0 700 677")) << text;
+  // The control follows every change of the client rectangle; once attached it is 700 by 677.
+  size_t last_bounds = text.rfind("put_Bounds ");
+  ASSERT_NE(std::string::npos, last_bounds) << text;
+  EXPECT_EQ("0 0 700 677", log_value(text.substr(last_bounds), "put_Bounds ")) << text;
   EXPECT_EQ(1, count("put_IsVisible 1"));
   for (const char* setting : kSettingsOff) EXPECT_EQ(1, count(setting)) << setting;
   EXPECT_EQ("--allow-file-access-from-files version 131.0.2903.40", log_value(text, "option arguments "));

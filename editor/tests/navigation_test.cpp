@@ -87,38 +87,4 @@ TEST_F(EditorTest, NewWindowsNeverOpenInTheEditor) {
   editor_destroy(editor);
 }
 
-TEST(FileAddresses, StayInsideTheFolderWhateverTheirSpelling) {
-  const wchar_t* folder = L"C:\\Plug-Ins\\Yawpa Resources";
-  struct {
-    const wchar_t* uri;
-    bool inside;
-  } cases[] = {
-      {L"file:///C:/Plug-Ins/Yawpa%20Resources/index.html", true},
-      {L"file:///c:/plug-ins/YAWPA%20RESOURCES/index.html", true},  // Windows names ignore case
-      {L"file:///C:/Plug-Ins/Yawpa%20Resources/a/b.html?x=1#y", true},
-      {L"file:///C:/Plug-Ins/Yawpa%20Resources/%C3%A4.html", true},
-      {L"file:///C:/Plug-Ins/Yawpa%20Resources/", false},  // the folder itself is no file
-      {L"file:///C:/Plug-Ins/Yawpa%20Resources", false},
-      {L"file:///C:/Plug-Ins/Yawpa%20Resources2/index.html", false},
-      {L"file:///C:/Plug-Ins/Yawpa%20Resources/../x.html", false},
-      {L"file:///C:/Plug-Ins/Yawpa%20Resources/%2E%2E/x.html", false},
-      {L"file:///C:/Plug-Ins/Yawpa%20Resources/.%2e%5cx.html", false},
-      {L"file:///C:/Plug-Ins/Yawpa%20Resources%5c..%5c..%5cwin.ini", false},
-      {L"file:///C:/Plug-Ins/Yawpa%20Resources/./index.html", false},
-      {L"file:///C:/Plug-Ins/Yawpa%20Resources/%00.html", false},
-      {L"file:///C:/Plug-Ins/Yawpa%20Resources/%zz.html", false},
-      {L"file:///C:/Plug-Ins/Yawpa%20Resources/%2", false},
-      {L"file:///C:/Plug-Ins/Yawpa%20Resources/%ff.html", false},  // not UTF-8
-      {L"file://server/C:/Plug-Ins/Yawpa%20Resources/index.html", false},
-      {L"file:/C:/Plug-Ins/Yawpa%20Resources/index.html", false},
-      {L"https:///C:/Plug-Ins/Yawpa%20Resources/index.html", false},
-      {L"", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.inside, file_uri_in_folder(c.uri, folder)) << c.uri;
-  EXPECT_TRUE(file_uri_in_folder(L"file://server/share/res/index.html", L"\\\\server\\share\\res"));
-  EXPECT_FALSE(file_uri_in_folder(L"file://server/share/other/index.html", L"\\\\server\\share\\res"));
-  EXPECT_FALSE(file_uri_in_folder(nullptr, folder));
-  EXPECT_FALSE(file_uri_in_folder(L"file:///C:/x/index.html", L""));
-}
-
 }  // namespace
