@@ -1,5 +1,6 @@
 #include "editor/tests/harness.h"
 
+#include <objbase.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
 
@@ -56,6 +57,51 @@ void allocations_reset() {
 }
 long allocations_live() { return live_blocks.load(); }
 long allocations_made() { return made_blocks.load(); }
+
+// ---- the COM task allocator, counted by a spy --------------------------------------------
+
+namespace {
+
+struct CountingSpy final : IMallocSpy {
+  std::atomic<long> live{0};
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    *out = (iid == IID_IUnknown || iid == IID_IMallocSpy) ? this : nullptr;
+    return *out != nullptr ? S_OK : E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }  // static: lives as long as the process
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  SIZE_T STDMETHODCALLTYPE PreAlloc(SIZE_T size) override { return size; }
+  void* STDMETHODCALLTYPE PostAlloc(void* block) override {
+    if (block != nullptr) live.fetch_add(1);
+    return block;
+  }
+  void* STDMETHODCALLTYPE PreFree(void* block, BOOL spied) override {
+    if (block != nullptr && spied) live.fetch_sub(1);
+    return block;
+  }
+  void STDMETHODCALLTYPE PostFree(BOOL) override {}
+  SIZE_T STDMETHODCALLTYPE PreRealloc(void* block, SIZE_T size, void** real, BOOL) override {
+    *real = block;
+    return size;
+  }
+  void* STDMETHODCALLTYPE PostRealloc(void* block, BOOL) override { return block; }
+  void* STDMETHODCALLTYPE PreGetSize(void* block, BOOL) override { return block; }
+  SIZE_T STDMETHODCALLTYPE PostGetSize(SIZE_T size, BOOL) override { return size; }
+  void* STDMETHODCALLTYPE PreDidAlloc(void* block, BOOL) override { return block; }
+  int STDMETHODCALLTYPE PostDidAlloc(void*, BOOL, int actual) override { return actual; }
+  void STDMETHODCALLTYPE PreHeapMinimize() override {}
+  void STDMETHODCALLTYPE PostHeapMinimize() override {}
+};
+
+CountingSpy spy;
+
+}  // namespace
+
+long task_memory_live() {
+  static bool registered = SUCCEEDED(CoRegisterMallocSpy(&spy));
+  return registered ? spy.live.load() : -1;
+}
 
 // ---- the stand-in -----------------------------------------------------------------------
 

@@ -82,6 +82,11 @@ void allocations_reset();
 long allocations_live();
 long allocations_made();
 
+// Blocks of the COM task allocator alive in the process, counted by a malloc spy from the
+// first call on: strings the runtime hands out must be freed by the editor, and the editor's
+// own ones by their readers. [test thread registers; any thread counts]
+long task_memory_live();
+
 // A file in the temporary folder named like the editor's data folders; false if none.
 bool temp_entry_exists(const std::wstring& name);
 

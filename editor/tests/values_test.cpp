@@ -159,6 +159,27 @@ TEST_F(EditorTest, ValuesAndTextsFromInsideACallbackReachThePageBeforeItReturns)
   editor_destroy(editor);
 }
 
+// Every string the runtime hands out (messages, addresses) is the editor's to free, and every
+// copy the editor's options hand out is the runtime's: after a session the task allocator
+// holds what it held before.
+TEST_F(EditorTest, RuntimeStringsAreFreedWhoeverReceivesThem) {
+  Watchdog dog(60, "task memory");
+  external_capture_start();
+  long before = task_memory_live();
+  ASSERT_GE(before, 0) << "no malloc spy";
+  Editor* editor = open();
+  ASSERT_NE(nullptr, editor) << log();
+  page(L"s 1 3f800000");
+  page(widen("m " + std::string(5000, 'x')).c_str());
+  ASSERT_EQ(1, standin.control.inject_message(0, L"{}", STANDIN_MESSAGE_JSON));
+  ASSERT_EQ(1, standin.control.inject_navigation(0, L"https://example.org/"));
+  ASSERT_EQ(1, standin.control.inject_new_window(0, L"https://example.org/new"));
+  ASSERT_TRUE(wait_log("new window https://example.org/new")) << log();
+  EXPECT_LT(before, task_memory_live()) << "the spy sees the editor's own strings";
+  editor_destroy(editor);
+  EXPECT_EQ(before, task_memory_live());
+}
+
 struct Handled {
   std::vector<std::string> texts;
   DWORD thread = 0;
