@@ -8,11 +8,10 @@
 #include <initializer_list>
 #include <limits>
 
+#include "block_passes.h"
 #include "envelope.h"
 #include "formant.h"
-#include "formant_simd.h"
 #include "lfo.h"
-#include "lfo_simd.h"
 
 namespace {
 
@@ -244,22 +243,6 @@ struct ScalarPath {
   }
 };
 
-// The fast path: the bands side by side in SSE lanes (formant_simd.h), tuned together, and
-// four LFO samples at a time (lfo_simd.h). The same bits as the reference path. The band
-// targets live in the bank during the block and reach the engine record at its end.
-struct SimdPath {
-  svf_bank bank;
-  void load(const Engine* e) { svf_bank_load(&bank, e); }
-  void store(Engine* e) { svf_bank_store(&bank, e); }
-  void retune(Engine* e, float p) { svf_bank_vocal_targets(&bank, e, p); }
-  bool update(Engine*) { return svf_bank_update(&bank); }
-  float step(Engine*, float x) { return svf_bank_step(&bank, x); }
-  void lfo(Engine* e, lfo_out* out, uint32_t count) {
-    if (count == 4) return lfo_tick4(e, out);
-    for (uint32_t j = 0; j < count; ++j) out[j] = lfo_tick(e);
-  }
-};
-
 // The sample loop, on a local copy of the engine so that the compiler can keep its fields in
 // registers: the output buffer is a float pointer and could otherwise alias any field. The
 // LFO runs four samples ahead of the rest; it shares no state with the envelope, the filter
@@ -313,12 +296,14 @@ void block_start(Engine* e) {
   one_pole_refresh_if_changed(&e->bypass_coeffs);
 }
 
-template <typename Path>
+using SampleLoop = void (*)(Engine*, const float*, float*, uint32_t);
+
+template <SampleLoop loop>
 void process_block(Engine* e, const float* in, float* out, uint32_t n) {
   block_start(e);
   if (n == 0) return;
   Engine local = *e;
-  process_samples<Path>(&local, in, out, n);
+  loop(&local, in, out, n);
   // Everything before values; those and the sample rate are the block's inputs only.
   std::memcpy(static_cast<void*>(e), &local, offsetof(Engine, values));
 }
@@ -326,9 +311,9 @@ void process_block(Engine* e, const float* in, float* out, uint32_t n) {
 }  // namespace
 
 void engine_process_reference(Engine* e, const float* in, float* out, uint32_t n) {
-  process_block<ScalarPath>(e, in, out, n);
+  process_block<process_samples<ScalarPath>>(e, in, out, n);
 }
 
 void engine_process(Engine* e, const float* in, float* out, uint32_t n) {
-  process_block<SimdPath>(e, in, out, n);
+  process_block<block_passes_run>(e, in, out, n);
 }

@@ -1,0 +1,339 @@
+// The passes of block_passes.h, in their order. Each pass copies the state it advances into
+// locals and writes it back after its loop, so that the compiler keeps it in registers.
+#include "block_passes.h"
+
+#include <emmintrin.h>
+
+#include "fast_math.h"
+#include "fast_math_simd.h"
+#include "formant.h"
+#include "formant_simd.h"
+#include "lfo.h"
+#include "lfo_simd.h"
+#include "smoothing.h"
+
+namespace {
+
+// Samples per chunk: the per-sample arrays of one chunk take about 13 KiB of stack.
+constexpr uint32_t CHUNK = 64;
+
+// The per-sample values handed from pass to pass. Arrays of floats are padded to a multiple
+// of four samples with copies of the last one, for the four-sample passes.
+struct Chunk {
+  uint32_t n;                    // samples in this chunk, 1..CHUNK
+  alignas(16) float x[CHUNK];    // input sample, silence for a non-finite one
+  alignas(16) float env[CHUNK];  // envelope contribution
+  alignas(16) float phase[CHUNK];  // LFO phase after the step
+  alignas(16) float d[CHUNK];      // phase increment of the step
+  alignas(16) float p[CHUNK];      // modulated pedal position
+  __m128 cutoff[CHUNK], q[CHUNK];  // band targets
+  __m128 cs[CHUNK], ps[CHUNK], qs[CHUNK];  // smoothed cutoff, prewarp and Q after the glide
+  __m128 kf[CHUNK], kbl[CHUNK], hp_hb[CHUNK], hp_x[CHUNK];  // coefficients of the filter step
+};
+
+void pad_to_four(float* a, uint32_t n) {
+  for (uint32_t i = n; i % 4; ++i) a[i] = a[n - 1];
+}
+
+// Pass 1: env_tick and the serial half of lfo_tick for every sample.
+__attribute__((noinline)) void pass_envelope_and_phase(Engine* e, const float* in, Chunk* c) {
+  float level = e->env_level;
+  const float up = e->env_coeffs.m_a1_up, down = e->env_coeffs.m_a1_down;
+  const float gain = e->env_on * e->env_depth;
+  float inc = e->inc;
+  const float inc_target = e->inc_target, inc_m = e->inc_coeffs.m_a1_up;
+  float phase = e->lfo_phase;
+  for (uint32_t i = 0; i < c->n; ++i) {
+    const float x = fast_sample_or_silence(in[i]);
+    const float a = fast_abs(x);
+    const float m = a < level ? down : up;
+    level = (level - a) * m + a;
+    c->x[i] = x;
+    c->env[i] = level * gain;
+    inc = (inc - inc_target) * inc_m + inc_target;
+    const float d = fast_abs(inc) < LFO_MIN_INC ? 0.0f : inc;
+    phase = fast_frac(phase + d);
+    c->phase[i] = phase;
+    c->d[i] = d;
+  }
+  e->env_level = level;
+  e->inc = inc;
+  e->lfo_phase = phase;
+  pad_to_four(c->env, c->n);
+  pad_to_four(c->phase, c->n);
+  pad_to_four(c->d, c->n);
+}
+
+// Pass 2: the rest of lfo_tick four samples at a time, and the clamped pedal position. The
+// shape is computed where the LFO has a gain, and for the block's last sample (out_lfo).
+__attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool last_chunk) {
+  const float gain = e->lfo_on * e->lfo_depth;
+  const bool shapes = !(gain == 0.0f) || !fast_is_finite(e->lfo_bias);
+  const float s = e->lfo_skew;
+  const __m128 s1 = _mm_set1_ps(s), s2 = _mm_set1_ps(s + s);
+  const __m128 rise_k = _mm_set1_ps(fast_rcp(s + s)), fall_k = _mm_set1_ps(fast_rcp(2.0f - (s + s)));
+  const __m128 offset = _mm_set1_ps(e->lfo_sync_offset);
+  const __m128 position = _mm_set1_ps(e->position);
+  float hold = e->lfo_hold;
+  uint64_t rand_state = e->rand_state;
+  for (uint32_t g = 0; g < c->n; g += 4) {
+    const uint32_t count = c->n - g < 4 ? c->n - g : 4;
+    const __m128 phases = _mm_load_ps(c->phase + g);
+    const __m128 ds = _mm_load_ps(c->d + g);
+    const __m128 ps = e->lfo_sync ? simd_frac(_mm_add_ps(phases, offset)) : phases;
+    const int wraps = _mm_movemask_ps(_mm_cmpneq_ps(simd_floor(ps), simd_floor(_mm_sub_ps(ps, ds)))) & ((1 << count) - 1);
+    alignas(16) float holds[4];
+    for (uint32_t j = 0; j < 4; ++j) {
+      if (wraps & (1 << j)) hold = rand_float(&rand_state);
+      holds[j] = hold;
+    }
+    const bool last_group = last_chunk && g + 4 >= c->n;
+    __m128 value = _mm_setzero_ps();
+    if (shapes || last_group) {
+      const __m128 rise = _mm_mul_ps(rise_k, ps);
+      const __m128 fall = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(ps, _mm_set1_ps(1.0f)), s2), fall_k);
+      const __m128 q = simd_select(_mm_cmpgt_ps(s1, ps), rise, fall);
+      const __m128 v = lfo_shape_value4(q, e->lfo_shape, _mm_load_ps(holds));
+      value = _mm_mul_ps(_mm_add_ps(v, _mm_set1_ps(e->lfo_bias)), _mm_set1_ps(gain));
+    }
+    __m128 p = _mm_add_ps(_mm_add_ps(position, _mm_load_ps(c->env + g)), value);
+    p = simd_select(_mm_cmpge_ps(p, _mm_setzero_ps()), p, _mm_setzero_ps());
+    p = simd_select(_mm_cmpgt_ps(p, _mm_set1_ps(1.0f)), _mm_set1_ps(1.0f), p);
+    _mm_store_ps(c->p + g, p);
+    if (last_group) {
+      alignas(16) float lanes[4];
+      _mm_store_ps(lanes, ps);
+      e->out_lfo_phase = lanes[count - 1];
+      _mm_store_ps(lanes, value);
+      e->out_lfo = lanes[count - 1];
+    }
+  }
+  e->lfo_hold = hold;
+  e->rand_state = rand_state;
+  pad_to_four(c->p, c->n);
+}
+
+// Lanes 0..2 of four per-sample vectors from three vectors over four samples (lane 3 repeats
+// band 0, as in the bank).
+void transpose_bands(__m128 b0, __m128 b1, __m128 b2, __m128* out) {
+  __m128 r0 = b0, r1 = b1, r2 = b2, r3 = b0;
+  _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+  out[0] = r0, out[1] = r1, out[2] = r2, out[3] = r3;
+}
+
+// Pass 3: vocal_targets for four samples at a time, lane j for sample j, with the
+// operations of svf_bank_vocal_targets.
+__attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c) {
+  const __m128 one = _mm_set1_ps(1.0f);
+  for (uint32_t g = 0; g < c->n; g += 4) {
+    const __m128 p = _mm_load_ps(c->p + g);
+    __m128 v[VOCAL_CONTROLS];
+    if (e->mid_on) {
+      const __m128 pp = _mm_add_ps(p, p);
+      const __m128 upper = _mm_cmpge_ps(pp, one);
+      const __m128 t = simd_select(upper, _mm_sub_ps(pp, one), pp);
+      for (int i = 0; i < VOCAL_CONTROLS; ++i) {
+        const __m128 a = simd_select(upper, _mm_set1_ps(e->mid[i]), _mm_set1_ps(e->heel[i]));
+        const __m128 b = simd_select(upper, _mm_set1_ps(e->toe[i]), _mm_set1_ps(e->mid[i]));
+        v[i] = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(b, a), t), a);
+      }
+    } else {
+      for (int i = 0; i < VOCAL_CONTROLS; ++i) {
+        const __m128 a = _mm_set1_ps(e->heel[i]);
+        v[i] = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(e->toe[i]), a), p), a);
+      }
+    }
+    const __m128 f1 = simd_pow2(_mm_add_ps(_mm_mul_ps(v[VOCAL_JAW], _mm_set1_ps(2.03242159f)), _mm_set1_ps(7.78135967f)));
+    const __m128 f2 = simd_pow2(_mm_add_ps(_mm_mul_ps(v[VOCAL_TONGUE], _mm_set1_ps(1.8845228f)), _mm_set1_ps(9.3442955f)));
+    const __m128 f3 = simd_pow2(_mm_add_ps(_mm_mul_ps(v[VOCAL_COLOR], _mm_set1_ps(0.63226819f)), _mm_set1_ps(10.9657841f)));
+    const __m128 u = _mm_sub_ps(one, v[VOCAL_SEX]);
+    const __m128 w = _mm_sub_ps(one, v[VOCAL_AGE]);
+    const __m128 u18 = _mm_mul_ps(u, _mm_set1_ps(0.179999948f));
+    const __m128 s = _mm_add_ps(
+        _mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_mul_ps(u, _mm_set1_ps(0.100000024f)), _mm_set1_ps(0.350000024f)), u18), w),
+        _mm_add_ps(u18, one));
+    const __m128 c1 = _mm_mul_ps(f1, s), c2 = _mm_mul_ps(f2, s), c3 = _mm_mul_ps(f3, s);
+    transpose_bands(c1, c2, c3, c->cutoff + g);
+    transpose_bands(_mm_mul_ps(c1, _mm_set1_ps(0.0125f)), _mm_mul_ps(c2, _mm_set1_ps(0.00999999978f)),
+                    _mm_mul_ps(c3, _mm_set1_ps(0.00833333377f)), c->q + g);
+  }
+}
+
+// Pass 4: the glides of svf_bank_update, sample by sample, bands in lanes.
+__attribute__((noinline)) void pass_glides(svf_bank* k, Chunk* c) {
+  __m128 cs = k->cutoff_state, ps = k->prewarp_state, qs = k->q_state;
+  const __m128 m = k->m, sticky_sq = k->sticky_sq, pk = k->prewarp_k, pf = k->prewarp_freq;
+  for (uint32_t i = 0; i < c->n; ++i) {
+    const __m128 cutoff = c->cutoff[i], q = c->q[i];
+    const __m128 pw_target = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(cutoff, pf), pk), pf);
+    const __m128 cutoff_moved = _mm_cmpneq_ps(cutoff, cs);
+    const __m128 pw_moved = _mm_cmpneq_ps(pw_target, ps);
+    const __m128 q_moved = _mm_cmpneq_ps(q, qs);
+    {
+      const __m128 y = svf_bank_smooth_step(cs, cutoff, m);
+      const __m128 d = _mm_sub_ps(y, cutoff);
+      const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), _mm_mul_ps(_mm_mul_ps(cutoff, sticky_sq), cutoff));
+      cs = simd_select(cutoff_moved, simd_select(snap, cutoff, y), cs);
+    }
+    {
+      const __m128 y = svf_bank_smooth_step(ps, pw_target, m);
+      const __m128 d = _mm_sub_ps(y, pw_target);
+      const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), _mm_mul_ps(_mm_mul_ps(pw_target, sticky_sq), pw_target));
+      ps = simd_select(_mm_and_ps(cutoff_moved, pw_moved), simd_select(snap, pw_target, y), ps);
+    }
+    {
+      const __m128 y = svf_bank_smooth_step(qs, q, m);
+      const __m128 d = _mm_sub_ps(y, q);
+      const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), sticky_sq);
+      qs = simd_select(q_moved, simd_select(snap, q, y), qs);
+    }
+    c->cs[i] = cs;
+    c->ps[i] = ps;
+    c->qs[i] = qs;
+  }
+  k->cutoff_state = cs, k->prewarp_state = ps, k->q_state = qs;
+  k->cutoff = c->cutoff[c->n - 1];
+  k->q = c->q[c->n - 1];
+}
+
+// Pass 5: the coefficients of svf_bank_update from the glided values of every sample.
+__attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
+  const __m128 t_k = k->t_k, prewarp_max = k->prewarp_max;
+  const __m128 fs_to_turns = _mm_set1_ps(ONE_POLE_FS_TO_FS_2PI), one = _mm_set1_ps(1.0f);
+  for (uint32_t i = 0; i < c->n; ++i) {
+    const __m128 f = _mm_min_ps(c->ps[i], prewarp_max);
+    const __m128 x = _mm_mul_ps(_mm_mul_ps(t_k, f), fs_to_turns);
+    const __m128 kf = _mm_mul_ps(simd_rcp(f), _mm_mul_ps(simd_sin_turns(x), simd_rcp(simd_cos_turns(x))));
+    const __m128 kbl = _mm_mul_ps(c->cs[i], kf);
+    const __m128 hp_hb = _mm_add_ps(simd_rcp(c->qs[i]), kbl);
+    c->kf[i] = kf;
+    c->kbl[i] = kbl;
+    c->hp_hb[i] = hp_hb;
+    c->hp_x[i] = simd_rcp(_mm_add_ps(one, _mm_mul_ps(hp_hb, kbl)));
+  }
+  const uint32_t last = c->n - 1;
+  k->kf = c->kf[last], k->kbl = c->kbl[last], k->hp_hb = c->hp_hb[last], k->hp_x = c->hp_x[last];
+  k->k = simd_rcp(c->qs[last]);
+}
+
+// One filter sample of svf_bank_step with the given coefficients; returns the weighted sum.
+struct filter_memories {
+  __m128 hp, lp, bp, cutoff;
+};
+
+inline float filter_step(filter_memories* s, __m128 x, __m128 kf, __m128 kbl, __m128 hp_hb, __m128 hp_x, __m128 cutoff) {
+  const __m128 kk = _mm_mul_ps(kf, s->cutoff);
+  const __m128 lp_xz1 = _mm_add_ps(_mm_mul_ps(kk, s->bp), s->lp);
+  const __m128 bp_xz1 = _mm_add_ps(_mm_mul_ps(kk, s->hp), s->bp);
+  const __m128 hp = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(x, _mm_mul_ps(hp_hb, bp_xz1)), lp_xz1), hp_x);
+  const __m128 bp = _mm_add_ps(_mm_mul_ps(kbl, hp), bp_xz1);
+  s->lp = _mm_add_ps(_mm_mul_ps(kbl, bp), lp_xz1);
+  s->hp = hp;
+  s->bp = bp;
+  s->cutoff = cutoff;
+  const float b0 = _mm_cvtss_f32(bp);
+  const float b1 = _mm_cvtss_f32(_mm_shuffle_ps(bp, bp, 1));
+  const float b2 = _mm_cvtss_f32(_mm_shuffle_ps(bp, bp, 2));
+  return (b1 * 0.446683586f + b0) + b2 * 0.251188636f;
+}
+
+// The mix and bypass smoothers and the output blend of one sample.
+struct blend_state {
+  float mix, mix_target, mix_m, bypass, bypass_target, bypass_m;
+};
+
+inline float blend(blend_state* b, float x, float y) {
+  b->mix = (b->mix - b->mix_target) * b->mix_m + b->mix_target;
+  const float w = (y - x) * b->mix + x;
+  b->bypass = (b->bypass - b->bypass_target) * b->bypass_m + b->bypass_target;
+  return (w - x) * b->bypass + x;
+}
+
+blend_state blend_load(const Engine* e) {
+  return {e->mix_smoothed, e->mix_target, e->mix_coeffs.m_a1_up,
+          e->bypass_smoothed, e->bypass_target, e->bypass_coeffs.m_a1_up};
+}
+
+void blend_store(const blend_state& b, Engine* e) {
+  e->mix_smoothed = b.mix;
+  e->bypass_smoothed = b.bypass;
+}
+
+filter_memories memories_load(const svf_bank* k) { return {k->hp_z1, k->lp_z1, k->bp_z1, k->cutoff_z1}; }
+
+void memories_store(const filter_memories& s, svf_bank* k) {
+  k->hp_z1 = s.hp, k->lp_z1 = s.lp, k->bp_z1 = s.bp, k->cutoff_z1 = s.cutoff;
+}
+
+// Pass 6 while the tuning moves: each sample with its own coefficients.
+__attribute__((noinline)) void pass_filter_moving(Engine* e, svf_bank* k, const Chunk* c, float* out) {
+  filter_memories s = memories_load(k);
+  blend_state b = blend_load(e);
+  for (uint32_t i = 0; i < c->n; ++i) {
+    const float x = c->x[i];
+    const float y = filter_step(&s, _mm_set1_ps(x), c->kf[i], c->kbl[i], c->hp_hb[i], c->hp_x[i], c->cs[i]);
+    out[i] = blend(&b, x, y);
+  }
+  memories_store(s, k);
+  blend_store(b, e);
+}
+
+// Pass 6 while the bands stand on their targets: one set of coefficients.
+__attribute__((noinline)) void pass_filter_settled(Engine* e, svf_bank* k, const Chunk* c, float* out) {
+  filter_memories s = memories_load(k);
+  blend_state b = blend_load(e);
+  const __m128 kf = k->kf, kbl = k->kbl, hp_hb = k->hp_hb, hp_x = k->hp_x, cs = k->cutoff_state;
+  for (uint32_t i = 0; i < c->n; ++i) {
+    const float x = c->x[i];
+    out[i] = blend(&b, x, filter_step(&s, _mm_set1_ps(x), kf, kbl, hp_hb, hp_x, cs));
+  }
+  memories_store(s, k);
+  blend_store(b, e);
+}
+
+// True when svf_bank_update would find nothing to move in any band.
+bool bank_settled(const svf_bank* k) {
+  const __m128 pw_target = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(k->cutoff, k->prewarp_freq), k->prewarp_k), k->prewarp_freq);
+  const __m128 moved = _mm_or_ps(_mm_or_ps(_mm_cmpneq_ps(k->cutoff, k->cutoff_state), _mm_cmpneq_ps(pw_target, k->prewarp_state)),
+                                 _mm_cmpneq_ps(k->q, k->q_state));
+  return (_mm_movemask_ps(moved) & 7) == 0;
+}
+
+// True when every sample's pedal equals the one the targets were set for.
+bool pedal_on_targets(const Chunk* c, float targets_p) {
+  for (uint32_t i = 0; i < c->n; ++i) {
+    if (!(c->p[i] == targets_p)) return false;
+  }
+  return true;
+}
+
+void run_chunk(Engine* e, svf_bank* k, Chunk* c, const float* in, float* out, bool last_chunk) {
+  pass_envelope_and_phase(e, in, c);
+  pass_lfo_and_position(e, c, last_chunk);
+  const uint32_t last = c->n - 1;
+  if (pedal_on_targets(c, e->targets_p) && bank_settled(k)) {
+    pass_filter_settled(e, k, c, out);
+  } else {
+    pass_targets(e, c);
+    pass_glides(k, c);
+    pass_coefficients(k, c);
+    pass_filter_moving(e, k, c, out);
+    e->targets_p = c->p[last];
+  }
+  e->out_position = c->p[last] * 100.0f;
+  e->out_env = c->env[last];
+}
+
+}  // namespace
+
+void block_passes_run(Engine* e, const float* in, float* out, uint32_t n) {
+  svf_bank bank;
+  svf_bank_load(&bank, e);
+  Chunk c;
+  for (uint32_t at = 0; at < n; at += CHUNK) {
+    c.n = n - at < CHUNK ? n - at : CHUNK;
+    run_chunk(e, &bank, &c, in + at, out + at, at + c.n == n);
+  }
+  e->bands_settled = bank_settled(&bank) ? 1 : 0;
+  svf_bank_store(&bank, e);
+}
