@@ -4,6 +4,8 @@
 
 #include <emmintrin.h>
 
+#include <limits>
+
 #include "fast_math.h"
 #include "fast_math_simd.h"
 #include "formant.h"
@@ -52,7 +54,7 @@ __attribute__((noinline)) void pass_envelope_and_phase(Engine* e, const float* i
     c->env[i] = level * gain;
     inc = (inc - inc_target) * inc_m + inc_target;
     const float d = fast_abs(inc) < LFO_MIN_INC ? 0.0f : inc;
-    phase = fast_frac(phase + d);
+    phase = lfo_wrap_phase(phase + d);
     c->phase[i] = phase;
     c->d[i] = d;
   }
@@ -291,6 +293,42 @@ __attribute__((noinline)) void pass_filter_settled(Engine* e, svf_bank* k, const
   blend_store(b, e);
 }
 
+// Passes 1 and 6 in one loop, for a chunk whose pedal cannot move (no envelope or LFO gain)
+// and whose bands are settled: the envelope, the LFO phase and the filter are independent
+// recurrences, which the processor then runs side by side.
+__attribute__((noinline)) void pass_settled_in_one(Engine* e, svf_bank* k, Chunk* c, const float* in, float* out) {
+  float level = e->env_level;
+  const float up = e->env_coeffs.m_a1_up, down = e->env_coeffs.m_a1_down;
+  const float gain = e->env_on * e->env_depth;
+  float inc = e->inc;
+  const float inc_target = e->inc_target, inc_m = e->inc_coeffs.m_a1_up;
+  float phase = e->lfo_phase;
+  filter_memories s = memories_load(k);
+  blend_state b = blend_load(e);
+  const __m128 kf = k->kf, kbl = k->kbl, hp_hb = k->hp_hb, hp_x = k->hp_x, cs = k->cutoff_state;
+  for (uint32_t i = 0; i < c->n; ++i) {
+    const float x = fast_sample_or_silence(in[i]);
+    const float a = fast_abs(x);
+    const float m = a < level ? down : up;
+    level = (level - a) * m + a;
+    c->env[i] = level * gain;
+    inc = (inc - inc_target) * inc_m + inc_target;
+    const float d = fast_abs(inc) < LFO_MIN_INC ? 0.0f : inc;
+    phase = lfo_wrap_phase(phase + d);
+    c->phase[i] = phase;
+    c->d[i] = d;
+    out[i] = blend(&b, x, filter_step(&s, _mm_set1_ps(x), kf, kbl, hp_hb, hp_x, cs));
+  }
+  e->env_level = level;
+  e->inc = inc;
+  e->lfo_phase = phase;
+  memories_store(s, k);
+  blend_store(b, e);
+  pad_to_four(c->env, c->n);
+  pad_to_four(c->phase, c->n);
+  pad_to_four(c->d, c->n);
+}
+
 // True when svf_bank_update would find nothing to move in any band.
 bool bank_settled(const svf_bank* k) {
   const __m128 pw_target = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(k->cutoff, k->prewarp_freq), k->prewarp_k), k->prewarp_freq);
@@ -307,10 +345,28 @@ bool pedal_on_targets(const Chunk* c, float targets_p) {
   return true;
 }
 
-void run_chunk(Engine* e, svf_bank* k, Chunk* c, const float* in, float* out, bool last_chunk) {
+// The pedal of every sample while neither the envelope nor the LFO can move it, up to the sign
+// of a zero (which changes no tuning); NaN while they can.
+float fixed_pedal(const Engine* e) {
+  if (!(e->env_on * e->env_depth == 0.0f) || !(e->lfo_on * e->lfo_depth == 0.0f) || !fast_is_finite(e->lfo_bias)) {
+    return std::numeric_limits<float>::quiet_NaN();
+  }
+  float p = e->position + 0.0f;
+  p = p >= 0.0f ? p : 0.0f;
+  return p > 1.0f ? 1.0f : p;
+}
+
+void run_chunk(Engine* e, svf_bank* k, Chunk* c, const float* in, float* out, bool last_chunk, float fixed_p) {
+  const uint32_t last = c->n - 1;
+  if (fixed_p == e->targets_p && bank_settled(k)) {
+    pass_settled_in_one(e, k, c, in, out);
+    pass_lfo_and_position(e, c, last_chunk);
+    e->out_position = c->p[last] * 100.0f;
+    e->out_env = c->env[last];
+    return;
+  }
   pass_envelope_and_phase(e, in, c);
   pass_lfo_and_position(e, c, last_chunk);
-  const uint32_t last = c->n - 1;
   if (pedal_on_targets(c, e->targets_p) && bank_settled(k)) {
     pass_filter_settled(e, k, c, out);
   } else {
@@ -330,9 +386,10 @@ void block_passes_run(Engine* e, const float* in, float* out, uint32_t n) {
   svf_bank bank;
   svf_bank_load(&bank, e);
   Chunk c;
+  const float fixed_p = fixed_pedal(e);
   for (uint32_t at = 0; at < n; at += CHUNK) {
     c.n = n - at < CHUNK ? n - at : CHUNK;
-    run_chunk(e, &bank, &c, in + at, out + at, at + c.n == n);
+    run_chunk(e, &bank, &c, in + at, out + at, at + c.n == n, fixed_p);
   }
   e->bands_settled = bank_settled(&bank) ? 1 : 0;
   svf_bank_store(&bank, e);
