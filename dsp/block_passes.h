@@ -26,6 +26,13 @@
 
 #include "engine.h"
 
-// Runs n samples on the block's local copy of the engine (between block_start and the copy
-// back); the same bits as the reference sample loop. [audio thread; realtime-safe]
-void block_passes_run(Engine* e, const float* in, float* out, uint32_t n);
+// Run n samples on the block's local copy of the engine (between block_start and the copy
+// back); the same bits as the reference sample loop. The first runs on every x86-64
+// processor; the second only where cpu_has_avx2() is true. [audio thread; realtime-safe]
+void block_passes_run_sse2(Engine* e, const float* in, float* out, uint32_t n);
+void block_passes_run_avx2(Engine* e, const float* in, float* out, uint32_t n);
+
+// True when the processor has AVX2 and the operating system saves its registers. Asks the
+// processor itself (cpuid, xgetbv), which under a hypervisor may trap: call it only outside the
+// audio path. [any non-audio thread]
+bool cpu_has_avx2();

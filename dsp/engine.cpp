@@ -69,6 +69,11 @@ void engine_init(Engine* e) {
   e->rand_state = RAND_SEED;
   e->sample_rate = 0.0f;
   e->targets_p = std::numeric_limits<float>::quiet_NaN();
+  e->simd_path = engine_simd_path_supported(ENGINE_SIMD_AVX2) ? ENGINE_SIMD_AVX2 : ENGINE_SIMD_SSE2;
+}
+
+bool engine_simd_path_supported(uint8_t path) {
+  return path == ENGINE_SIMD_SSE2 || (path == ENGINE_SIMD_AVX2 && cpu_has_avx2());
 }
 
 void engine_set_defaults(Engine* e) {
@@ -315,5 +320,9 @@ void engine_process_reference(Engine* e, const float* in, float* out, uint32_t n
 }
 
 void engine_process(Engine* e, const float* in, float* out, uint32_t n) {
-  process_block<block_passes_run>(e, in, out, n);
+  if (e->simd_path == ENGINE_SIMD_AVX2) {
+    process_block<block_passes_run_avx2>(e, in, out, n);
+  } else {
+    process_block<block_passes_run_sse2>(e, in, out, n);
+  }
 }

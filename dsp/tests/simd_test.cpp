@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -11,14 +12,35 @@
 
 namespace {
 
+// engine_process on one path, whatever engine_init chose.
+template <uint8_t path>
+void process_on(Engine* e, const float* in, float* out, uint32_t n) {
+  e->simd_path = path;
+  engine_process(e, in, out, n);
+}
+
+// Every path this processor runs (the baseline always), in every scenario at every rate.
 TEST(Simd, BlocksMatchTheScalarReferenceInEveryScenario) {
-  for (float fs : kRates) {
-    for (const Scenario& s : kScenarios) {
-      std::vector<float> simd, scalar;
-      run_scenario(s, fs, engine_process, &simd);
-      run_scenario(s, fs, engine_process_reference, &scalar);
-      ASSERT_EQ(simd.size(), scalar.size());
-      EXPECT_EQ(std::memcmp(simd.data(), scalar.data(), simd.size() * sizeof(float)), 0) << s.name << " at " << fs;
+  const struct {
+    uint8_t path;
+    const char* name;
+    ProcessFn process;
+  } paths[] = {{ENGINE_SIMD_SSE2, "SSE2", process_on<ENGINE_SIMD_SSE2>},
+               {ENGINE_SIMD_AVX2, "AVX2", process_on<ENGINE_SIMD_AVX2>}};
+  for (const auto& path : paths) {
+    if (!engine_simd_path_supported(path.path)) {
+      std::printf("%s: not supported by this processor, not tested\n", path.name);
+      continue;
+    }
+    for (float fs : kRates) {
+      for (const Scenario& s : kScenarios) {
+        std::vector<float> simd, scalar;
+        run_scenario(s, fs, path.process, &simd);
+        run_scenario(s, fs, engine_process_reference, &scalar);
+        ASSERT_EQ(simd.size(), scalar.size());
+        EXPECT_EQ(std::memcmp(simd.data(), scalar.data(), simd.size() * sizeof(float)), 0)
+            << path.name << ": " << s.name << " at " << fs;
+      }
     }
   }
 }

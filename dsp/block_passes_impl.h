@@ -1,20 +1,12 @@
-// The passes of block_passes.h, in their order. Each pass copies the state it advances into
-// locals and writes it back after its loop, so that the compiler keeps it in registers.
-#include "block_passes.h"
+// The passes of block_passes.h, in their order, included by one source file per instruction
+// set inside its anonymous namespace, after the headers below: block_passes_sse2.cpp (the
+// baseline every x86-64 processor runs) and block_passes_avx2.cpp (compiled for AVX2, chosen at
+// run time). Each file defines pass_coefficients, the one pass with its own wide form, after
+// this one. Each pass copies the state it advances into locals and writes it back after its
+// loop, so that the compiler keeps it in registers.
+//
+// (No include guard: meant to be included once per instruction set.)
 
-#include <emmintrin.h>
-
-#include <limits>
-
-#include "fast_math.h"
-#include "fast_math_simd.h"
-#include "formant.h"
-#include "formant_simd.h"
-#include "lfo.h"
-#include "lfo_simd.h"
-#include "smoothing.h"
-
-namespace {
 
 // Samples per chunk: the per-sample arrays of one chunk take about 13 KiB of stack.
 constexpr uint32_t CHUNK = 64;
@@ -198,21 +190,12 @@ __attribute__((noinline)) void pass_glides(svf_bank* k, Chunk* c) {
   k->q = c->q[c->n - 1];
 }
 
-// Pass 5: the coefficients of svf_bank_update from the glided values of every sample.
-__attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
-  const __m128 t_k = k->t_k, prewarp_max = k->prewarp_max;
-  const __m128 fs_to_turns = _mm_set1_ps(ONE_POLE_FS_TO_FS_2PI), one = _mm_set1_ps(1.0f);
-  for (uint32_t i = 0; i < c->n; ++i) {
-    const __m128 f = _mm_min_ps(c->ps[i], prewarp_max);
-    const __m128 x = _mm_mul_ps(_mm_mul_ps(t_k, f), fs_to_turns);
-    const __m128 kf = _mm_mul_ps(simd_rcp(f), _mm_mul_ps(simd_sin_turns(x), simd_rcp(simd_cos_turns(x))));
-    const __m128 kbl = _mm_mul_ps(c->cs[i], kf);
-    const __m128 hp_hb = _mm_add_ps(simd_rcp(c->qs[i]), kbl);
-    c->kf[i] = kf;
-    c->kbl[i] = kbl;
-    c->hp_hb[i] = hp_hb;
-    c->hp_x[i] = simd_rcp(_mm_add_ps(one, _mm_mul_ps(hp_hb, kbl)));
-  }
+// Pass 5: the coefficients of svf_bank_update from the glided values of every sample, and the
+// bank's coefficients from the last one. Defined by each instruction set's file.
+void pass_coefficients(svf_bank* k, Chunk* c);
+
+// The bank keeps the coefficients of the chunk's last sample.
+void bank_take_last_coefficients(svf_bank* k, const Chunk* c) {
   const uint32_t last = c->n - 1;
   k->kf = c->kf[last], k->kbl = c->kbl[last], k->hp_hb = c->hp_hb[last], k->hp_x = c->hp_x[last];
   k->k = simd_rcp(c->qs[last]);
@@ -380,9 +363,8 @@ void run_chunk(Engine* e, svf_bank* k, Chunk* c, const float* in, float* out, bo
   e->out_env = c->env[last];
 }
 
-}  // namespace
-
-void block_passes_run(Engine* e, const float* in, float* out, uint32_t n) {
+// The whole sample loop.
+void run_all(Engine* e, const float* in, float* out, uint32_t n) {
   svf_bank bank;
   svf_bank_load(&bank, e);
   Chunk c;
