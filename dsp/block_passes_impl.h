@@ -8,8 +8,9 @@
 // (No include guard: meant to be included once per instruction set.)
 
 
-// Samples per chunk: the per-sample arrays of one chunk take about 13 KiB of stack.
-constexpr uint32_t CHUNK = 64;
+// Samples per chunk: the per-sample arrays of one chunk take about 5.3 KiB of stack, and a
+// block keeps two chunks.
+constexpr uint32_t CHUNK = 32;
 
 // The per-sample values handed from pass to pass. Arrays of floats are padded to a multiple
 // of four samples with copies of the last one, for the four-sample passes.
@@ -154,40 +155,54 @@ __attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c) {
 }
 
 // Pass 4: the glides of svf_bank_update, sample by sample, bands in lanes.
-__attribute__((noinline)) void pass_glides(svf_bank* k, Chunk* c) {
-  __m128 cs = k->cutoff_state, ps = k->prewarp_state, qs = k->q_state;
-  const __m128 m = k->m, sticky_sq = k->sticky_sq, pk = k->prewarp_k, pf = k->prewarp_freq;
-  for (uint32_t i = 0; i < c->n; ++i) {
-    const __m128 cutoff = c->cutoff[i], q = c->q[i];
-    const __m128 pw_target = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(cutoff, pf), pk), pf);
-    const __m128 cutoff_moved = _mm_cmpneq_ps(cutoff, cs);
-    const __m128 pw_moved = _mm_cmpneq_ps(pw_target, ps);
-    const __m128 q_moved = _mm_cmpneq_ps(q, qs);
-    {
-      const __m128 y = svf_bank_smooth_step(cs, cutoff, m);
-      const __m128 d = _mm_sub_ps(y, cutoff);
-      const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), _mm_mul_ps(_mm_mul_ps(cutoff, sticky_sq), cutoff));
-      cs = simd_select(cutoff_moved, simd_select(snap, cutoff, y), cs);
-    }
-    {
-      const __m128 y = svf_bank_smooth_step(ps, pw_target, m);
-      const __m128 d = _mm_sub_ps(y, pw_target);
-      const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), _mm_mul_ps(_mm_mul_ps(pw_target, sticky_sq), pw_target));
-      ps = simd_select(_mm_and_ps(cutoff_moved, pw_moved), simd_select(snap, pw_target, y), ps);
-    }
-    {
-      const __m128 y = svf_bank_smooth_step(qs, q, m);
-      const __m128 d = _mm_sub_ps(y, q);
-      const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), sticky_sq);
-      qs = simd_select(q_moved, simd_select(snap, q, y), qs);
-    }
-    c->cs[i] = cs;
-    c->ps[i] = ps;
-    c->qs[i] = qs;
-  }
-  k->cutoff_state = cs, k->prewarp_state = ps, k->q_state = qs;
+struct glide_state {
+  __m128 cs, ps, qs;                  // smoothed cutoff, prewarp and Q
+  __m128 m, sticky_sq, pk, pf;        // constant within the block
+};
+
+glide_state glides_load(const svf_bank* k) {
+  return {k->cutoff_state, k->prewarp_state, k->q_state, k->m, k->sticky_sq, k->prewarp_k, k->prewarp_freq};
+}
+
+void glides_store(const glide_state& g, svf_bank* k, const Chunk* c) {
+  k->cutoff_state = g.cs, k->prewarp_state = g.ps, k->q_state = g.qs;
   k->cutoff = c->cutoff[c->n - 1];
   k->q = c->q[c->n - 1];
+}
+
+inline void glide_sample(glide_state* g, Chunk* c, uint32_t i) {
+  const __m128 cutoff = c->cutoff[i], q = c->q[i];
+  const __m128 pw_target = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(cutoff, g->pf), g->pk), g->pf);
+  const __m128 cutoff_moved = _mm_cmpneq_ps(cutoff, g->cs);
+  const __m128 pw_moved = _mm_cmpneq_ps(pw_target, g->ps);
+  const __m128 q_moved = _mm_cmpneq_ps(q, g->qs);
+  {
+    const __m128 y = svf_bank_smooth_step(g->cs, cutoff, g->m);
+    const __m128 d = _mm_sub_ps(y, cutoff);
+    const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), _mm_mul_ps(_mm_mul_ps(cutoff, g->sticky_sq), cutoff));
+    g->cs = simd_select(cutoff_moved, simd_select(snap, cutoff, y), g->cs);
+  }
+  {
+    const __m128 y = svf_bank_smooth_step(g->ps, pw_target, g->m);
+    const __m128 d = _mm_sub_ps(y, pw_target);
+    const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), _mm_mul_ps(_mm_mul_ps(pw_target, g->sticky_sq), pw_target));
+    g->ps = simd_select(_mm_and_ps(cutoff_moved, pw_moved), simd_select(snap, pw_target, y), g->ps);
+  }
+  {
+    const __m128 y = svf_bank_smooth_step(g->qs, q, g->m);
+    const __m128 d = _mm_sub_ps(y, q);
+    const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), g->sticky_sq);
+    g->qs = simd_select(q_moved, simd_select(snap, q, y), g->qs);
+  }
+  c->cs[i] = g->cs;
+  c->ps[i] = g->ps;
+  c->qs[i] = g->qs;
+}
+
+__attribute__((noinline)) void pass_glides(svf_bank* k, Chunk* c) {
+  glide_state g = glides_load(k);
+  for (uint32_t i = 0; i < c->n; ++i) glide_sample(&g, c, i);
+  glides_store(g, k, c);
 }
 
 // Pass 5: the coefficients of svf_bank_update from the glided values of every sample, and the
@@ -251,14 +266,34 @@ void memories_store(const filter_memories& s, svf_bank* k) {
 }
 
 // Pass 6 while the tuning moves: each sample with its own coefficients.
+inline void filter_moving_sample(filter_memories* s, blend_state* b, const Chunk* c, uint32_t i, float* out) {
+  const float x = c->x[i];
+  const float y = filter_step(s, _mm_set1_ps(x), c->kf[i], c->kbl[i], c->hp_hb[i], c->hp_x[i], c->cs[i]);
+  out[i] = blend(b, x, y);
+}
+
 __attribute__((noinline)) void pass_filter_moving(Engine* e, svf_bank* k, const Chunk* c, float* out) {
   filter_memories s = memories_load(k);
   blend_state b = blend_load(e);
-  for (uint32_t i = 0; i < c->n; ++i) {
-    const float x = c->x[i];
-    const float y = filter_step(&s, _mm_set1_ps(x), c->kf[i], c->kbl[i], c->hp_hb[i], c->hp_x[i], c->cs[i]);
-    out[i] = blend(&b, x, y);
+  for (uint32_t i = 0; i < c->n; ++i) filter_moving_sample(&s, &b, c, i, out);
+  memories_store(s, k);
+  blend_store(b, e);
+}
+
+// Passes 4 and 6 in one loop, a chunk apart: the glides of chunk g and the filter of the
+// chunk before it, f, whose coefficients are ready. Two independent recurrences, which the
+// processor runs side by side. f is a whole chunk, never shorter than g.
+__attribute__((noinline)) void pass_glides_and_filter(Engine* e, svf_bank* k, Chunk* g, const Chunk* f, float* f_out) {
+  glide_state gs = glides_load(k);
+  filter_memories s = memories_load(k);
+  blend_state b = blend_load(e);
+  uint32_t i = 0;
+  for (; i < g->n; ++i) {
+    glide_sample(&gs, g, i);
+    filter_moving_sample(&s, &b, f, i, f_out);
   }
+  for (; i < f->n; ++i) filter_moving_sample(&s, &b, f, i, f_out);
+  glides_store(gs, k, g);
   memories_store(s, k);
   blend_store(b, e);
 }
@@ -339,25 +374,46 @@ float fixed_pedal(const Engine* e) {
   return p > 1.0f ? 1.0f : p;
 }
 
-void run_chunk(Engine* e, svf_bank* k, Chunk* c, const float* in, float* out, bool last_chunk, float fixed_p) {
+// The block's chunks, the moving ones a pipeline of two stages: a chunk's filter runs beside
+// the next chunk's glides, so one chunk may wait with its coefficients ready ("pending") until
+// the next is glided, or until a chunk that needs the filter first, or the block's end.
+struct chunk_pipeline {
+  Chunk chunks[2];
+  Chunk* pending;     // glided and with coefficients, its filter still to run; or null
+  float* pending_out;
+};
+
+void flush_pending(Engine* e, svf_bank* k, chunk_pipeline* pl) {
+  if (!pl->pending) return;
+  pass_filter_moving(e, k, pl->pending, pl->pending_out);
+  pl->pending = nullptr;
+}
+
+void run_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c, const float* in, float* out, bool last_chunk,
+               float fixed_p) {
   const uint32_t last = c->n - 1;
   if (fixed_p == e->targets_p && bank_settled(k)) {
+    flush_pending(e, k, pl);
     pass_settled_in_one(e, k, c, in, out);
     pass_lfo_and_position(e, c, last_chunk);
-    e->out_position = c->p[last] * 100.0f;
-    e->out_env = c->env[last];
-    return;
-  }
-  pass_envelope_and_phase(e, in, c);
-  pass_lfo_and_position(e, c, last_chunk);
-  if (pedal_on_targets(c, e->targets_p) && bank_settled(k)) {
-    pass_filter_settled(e, k, c, out);
   } else {
-    pass_targets(e, c);
-    pass_glides(k, c);
-    pass_coefficients(k, c);
-    pass_filter_moving(e, k, c, out);
-    e->targets_p = c->p[last];
+    pass_envelope_and_phase(e, in, c);
+    pass_lfo_and_position(e, c, last_chunk);
+    if (pedal_on_targets(c, e->targets_p) && bank_settled(k)) {
+      flush_pending(e, k, pl);
+      pass_filter_settled(e, k, c, out);
+    } else {
+      pass_targets(e, c);
+      if (pl->pending) {
+        pass_glides_and_filter(e, k, c, pl->pending, pl->pending_out);
+      } else {
+        pass_glides(k, c);
+      }
+      pass_coefficients(k, c);
+      pl->pending = c;
+      pl->pending_out = out;
+      e->targets_p = c->p[last];
+    }
   }
   e->out_position = c->p[last] * 100.0f;
   e->out_env = c->env[last];
@@ -367,12 +423,16 @@ void run_chunk(Engine* e, svf_bank* k, Chunk* c, const float* in, float* out, bo
 void run_all(Engine* e, const float* in, float* out, uint32_t n) {
   svf_bank bank;
   svf_bank_load(&bank, e);
-  Chunk c;
+  chunk_pipeline pl;
+  pl.pending = nullptr;
+  pl.pending_out = nullptr;
   const float fixed_p = fixed_pedal(e);
-  for (uint32_t at = 0; at < n; at += CHUNK) {
-    c.n = n - at < CHUNK ? n - at : CHUNK;
-    run_chunk(e, &bank, &c, in + at, out + at, at + c.n == n, fixed_p);
+  for (uint32_t at = 0, index = 0; at < n; at += CHUNK, index ^= 1) {
+    Chunk* c = &pl.chunks[index];  // never the pending one, which is the other
+    c->n = n - at < CHUNK ? n - at : CHUNK;
+    run_chunk(e, &bank, &pl, c, in + at, out + at, at + c->n == n, fixed_p);
   }
+  flush_pending(e, &bank, &pl);
   e->bands_settled = bank_settled(&bank) ? 1 : 0;
   svf_bank_store(&bank, e);
 }
