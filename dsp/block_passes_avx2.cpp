@@ -23,6 +23,10 @@
 
 namespace {
 
+// simd_select in one instruction: blendv takes each lane from the sign bit of the mask, and
+// every mask here is a comparison's all ones or all zeros.
+inline __m128 lane_select(__m128 mask, __m128 if_set, __m128 if_clear) { return _mm_blendv_ps(if_clear, if_set, mask); }
+
 #include "block_passes_impl.h"
 
 // Two samples side by side: the 128-bit vector of each sample in one half.

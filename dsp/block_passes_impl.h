@@ -5,7 +5,8 @@
 // this one. Each pass copies the state it advances into locals and writes it back after its
 // loop, so that the compiler keeps it in registers.
 //
-// (No include guard: meant to be included once per instruction set.)
+// (No include guard: meant to be included once per instruction set, after that file's
+// lane_select: simd_select, or one instruction where the instruction set has it.)
 
 
 // Samples per chunk: the per-sample arrays of one chunk take about 5.3 KiB of stack, and a
@@ -87,13 +88,13 @@ __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool l
     if (shapes || last_group) {
       const __m128 rise = _mm_mul_ps(rise_k, ps);
       const __m128 fall = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(ps, _mm_set1_ps(1.0f)), s2), fall_k);
-      const __m128 q = simd_select(_mm_cmpgt_ps(s1, ps), rise, fall);
+      const __m128 q = lane_select(_mm_cmpgt_ps(s1, ps), rise, fall);
       const __m128 v = lfo_shape_value4(q, e->lfo_shape, _mm_load_ps(holds));
       value = _mm_mul_ps(_mm_add_ps(v, _mm_set1_ps(e->lfo_bias)), _mm_set1_ps(gain));
     }
     __m128 p = _mm_add_ps(_mm_add_ps(position, _mm_load_ps(c->env + g)), value);
-    p = simd_select(_mm_cmpge_ps(p, _mm_setzero_ps()), p, _mm_setzero_ps());
-    p = simd_select(_mm_cmpgt_ps(p, _mm_set1_ps(1.0f)), _mm_set1_ps(1.0f), p);
+    p = lane_select(_mm_cmpge_ps(p, _mm_setzero_ps()), p, _mm_setzero_ps());
+    p = lane_select(_mm_cmpgt_ps(p, _mm_set1_ps(1.0f)), _mm_set1_ps(1.0f), p);
     _mm_store_ps(c->p + g, p);
     if (last_group) {
       alignas(16) float lanes[4];
@@ -126,10 +127,10 @@ __attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c) {
     if (e->mid_on) {
       const __m128 pp = _mm_add_ps(p, p);
       const __m128 upper = _mm_cmpge_ps(pp, one);
-      const __m128 t = simd_select(upper, _mm_sub_ps(pp, one), pp);
+      const __m128 t = lane_select(upper, _mm_sub_ps(pp, one), pp);
       for (int i = 0; i < VOCAL_CONTROLS; ++i) {
-        const __m128 a = simd_select(upper, _mm_set1_ps(e->mid[i]), _mm_set1_ps(e->heel[i]));
-        const __m128 b = simd_select(upper, _mm_set1_ps(e->toe[i]), _mm_set1_ps(e->mid[i]));
+        const __m128 a = lane_select(upper, _mm_set1_ps(e->mid[i]), _mm_set1_ps(e->heel[i]));
+        const __m128 b = lane_select(upper, _mm_set1_ps(e->toe[i]), _mm_set1_ps(e->mid[i]));
         v[i] = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(b, a), t), a);
       }
     } else {
@@ -180,19 +181,19 @@ inline void glide_sample(glide_state* g, Chunk* c, uint32_t i) {
     const __m128 y = svf_bank_smooth_step(g->cs, cutoff, g->m);
     const __m128 d = _mm_sub_ps(y, cutoff);
     const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), _mm_mul_ps(_mm_mul_ps(cutoff, g->sticky_sq), cutoff));
-    g->cs = simd_select(cutoff_moved, simd_select(snap, cutoff, y), g->cs);
+    g->cs = lane_select(cutoff_moved, lane_select(snap, cutoff, y), g->cs);
   }
   {
     const __m128 y = svf_bank_smooth_step(g->ps, pw_target, g->m);
     const __m128 d = _mm_sub_ps(y, pw_target);
     const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), _mm_mul_ps(_mm_mul_ps(pw_target, g->sticky_sq), pw_target));
-    g->ps = simd_select(_mm_and_ps(cutoff_moved, pw_moved), simd_select(snap, pw_target, y), g->ps);
+    g->ps = lane_select(_mm_and_ps(cutoff_moved, pw_moved), lane_select(snap, pw_target, y), g->ps);
   }
   {
     const __m128 y = svf_bank_smooth_step(g->qs, q, g->m);
     const __m128 d = _mm_sub_ps(y, q);
     const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), g->sticky_sq);
-    g->qs = simd_select(q_moved, simd_select(snap, q, y), g->qs);
+    g->qs = lane_select(q_moved, lane_select(snap, q, y), g->qs);
   }
   c->cs[i] = g->cs;
   c->ps[i] = g->ps;

@@ -14,6 +14,8 @@
 
 namespace {
 
+inline __m128 lane_select(__m128 mask, __m128 if_set, __m128 if_clear) { return simd_select(mask, if_set, if_clear); }
+
 #include "block_passes_impl.h"
 
 // Pass 5, one sample (the three bands and a copy of band 0) per step.

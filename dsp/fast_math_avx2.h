@@ -6,9 +6,9 @@
 
 #include <immintrin.h>
 
-inline __m256 avx2_select(__m256 mask, __m256 if_set, __m256 if_clear) {
-  return _mm256_or_ps(_mm256_and_ps(mask, if_set), _mm256_andnot_ps(mask, if_clear));
-}
+// simd_select: blendv takes each lane from the sign bit of the mask, and every mask here is a
+// comparison's or an arithmetic shift's all ones or all zeros.
+inline __m256 avx2_select(__m256 mask, __m256 if_set, __m256 if_clear) { return _mm256_blendv_ps(if_clear, if_set, mask); }
 
 inline __m256 avx2_sign_bits() { return _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(0x80000000u))); }
 
