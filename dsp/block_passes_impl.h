@@ -14,7 +14,7 @@
 constexpr uint32_t CHUNK = 32;
 
 // The per-sample values handed from pass to pass. Arrays of floats are padded to a multiple
-// of four samples with copies of the last one, for the four-sample passes.
+// of eight samples with copies of the last one, for the passes that run several at a time.
 struct Chunk {
   uint32_t n;                    // samples in this chunk, 1..CHUNK
   alignas(16) float x[CHUNK];    // input sample, silence for a non-finite one
@@ -27,8 +27,8 @@ struct Chunk {
   __m128 kf[CHUNK], kbl[CHUNK], hp_hb[CHUNK], hp_x[CHUNK];  // coefficients of the filter step
 };
 
-void pad_to_four(float* a, uint32_t n) {
-  for (uint32_t i = n; i % 4; ++i) a[i] = a[n - 1];
+void pad_to_eight(float* a, uint32_t n) {
+  for (uint32_t i = n; i % 8; ++i) a[i] = a[n - 1];
 }
 
 // Pass 1: env_tick and the serial half of lfo_tick for every sample.
@@ -55,59 +55,19 @@ __attribute__((noinline)) void pass_envelope_and_phase(Engine* e, const float* i
   e->env_level = level;
   e->inc = inc;
   e->lfo_phase = phase;
-  pad_to_four(c->env, c->n);
-  pad_to_four(c->phase, c->n);
-  pad_to_four(c->d, c->n);
+  pad_to_eight(c->env, c->n);
+  pad_to_eight(c->phase, c->n);
+  pad_to_eight(c->d, c->n);
 }
 
-// Pass 2: the rest of lfo_tick four samples at a time, and the clamped pedal position. The
-// shape is computed where the LFO has a gain, and for the block's last sample (out_lfo).
-__attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool last_chunk) {
-  const float gain = e->lfo_on * e->lfo_depth;
-  const bool shapes = !(gain == 0.0f) || !fast_is_finite(e->lfo_bias);
-  const float s = e->lfo_skew;
-  const __m128 s1 = _mm_set1_ps(s), s2 = _mm_set1_ps(s + s);
-  const __m128 rise_k = _mm_set1_ps(fast_rcp(s + s)), fall_k = _mm_set1_ps(fast_rcp(2.0f - (s + s)));
-  const __m128 offset = _mm_set1_ps(e->lfo_sync_offset);
-  const __m128 position = _mm_set1_ps(e->position);
-  float hold = e->lfo_hold;
-  uint64_t rand_state = e->rand_state;
-  for (uint32_t g = 0; g < c->n; g += 4) {
-    const uint32_t count = c->n - g < 4 ? c->n - g : 4;
-    const __m128 phases = _mm_load_ps(c->phase + g);
-    const __m128 ds = _mm_load_ps(c->d + g);
-    const __m128 ps = e->lfo_sync ? simd_frac(_mm_add_ps(phases, offset)) : phases;
-    const int wraps = _mm_movemask_ps(_mm_cmpneq_ps(simd_floor(ps), simd_floor(_mm_sub_ps(ps, ds)))) & ((1 << count) - 1);
-    alignas(16) float holds[4];
-    for (uint32_t j = 0; j < 4; ++j) {
-      if (wraps & (1 << j)) hold = rand_float(&rand_state);
-      holds[j] = hold;
-    }
-    const bool last_group = last_chunk && g + 4 >= c->n;
-    __m128 value = _mm_setzero_ps();
-    if (shapes || last_group) {
-      const __m128 rise = _mm_mul_ps(rise_k, ps);
-      const __m128 fall = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(ps, _mm_set1_ps(1.0f)), s2), fall_k);
-      const __m128 q = lane_select(_mm_cmpgt_ps(s1, ps), rise, fall);
-      const __m128 v = lfo_shape_value4(q, e->lfo_shape, _mm_load_ps(holds));
-      value = _mm_mul_ps(_mm_add_ps(v, _mm_set1_ps(e->lfo_bias)), _mm_set1_ps(gain));
-    }
-    __m128 p = _mm_add_ps(_mm_add_ps(position, _mm_load_ps(c->env + g)), value);
-    p = lane_select(_mm_cmpge_ps(p, _mm_setzero_ps()), p, _mm_setzero_ps());
-    p = lane_select(_mm_cmpgt_ps(p, _mm_set1_ps(1.0f)), _mm_set1_ps(1.0f), p);
-    _mm_store_ps(c->p + g, p);
-    if (last_group) {
-      alignas(16) float lanes[4];
-      _mm_store_ps(lanes, ps);
-      e->out_lfo_phase = lanes[count - 1];
-      _mm_store_ps(lanes, value);
-      e->out_lfo = lanes[count - 1];
-    }
-  }
-  e->lfo_hold = hold;
-  e->rand_state = rand_state;
-  pad_to_four(c->p, c->n);
-}
+// Pass 2: the rest of lfo_tick several samples at a time (the wraps, with the random draws in
+// order, and the shape), and the clamped pedal position. The shape is computed where the LFO
+// has a gain, and for the block's last sample (out_lfo). Defined by each instruction set's
+// file.
+void pass_lfo_and_position(Engine* e, Chunk* c, bool last_chunk);
+
+// Whether pass 2 computes shapes beyond the block's last sample.
+bool lfo_shapes_needed(const Engine* e) { return !(e->lfo_on * e->lfo_depth == 0.0f) || !fast_is_finite(e->lfo_bias); }
 
 // Lanes 0..2 of four per-sample vectors from three vectors over four samples (lane 3 repeats
 // band 0, as in the bank).
@@ -117,43 +77,9 @@ void transpose_bands(__m128 b0, __m128 b1, __m128 b2, __m128* out) {
   out[0] = r0, out[1] = r1, out[2] = r2, out[3] = r3;
 }
 
-// Pass 3: vocal_targets for four samples at a time, lane j for sample j, with the
-// operations of svf_bank_vocal_targets.
-__attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c) {
-  const __m128 one = _mm_set1_ps(1.0f);
-  for (uint32_t g = 0; g < c->n; g += 4) {
-    const __m128 p = _mm_load_ps(c->p + g);
-    __m128 v[VOCAL_CONTROLS];
-    if (e->mid_on) {
-      const __m128 pp = _mm_add_ps(p, p);
-      const __m128 upper = _mm_cmpge_ps(pp, one);
-      const __m128 t = lane_select(upper, _mm_sub_ps(pp, one), pp);
-      for (int i = 0; i < VOCAL_CONTROLS; ++i) {
-        const __m128 a = lane_select(upper, _mm_set1_ps(e->mid[i]), _mm_set1_ps(e->heel[i]));
-        const __m128 b = lane_select(upper, _mm_set1_ps(e->toe[i]), _mm_set1_ps(e->mid[i]));
-        v[i] = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(b, a), t), a);
-      }
-    } else {
-      for (int i = 0; i < VOCAL_CONTROLS; ++i) {
-        const __m128 a = _mm_set1_ps(e->heel[i]);
-        v[i] = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(e->toe[i]), a), p), a);
-      }
-    }
-    const __m128 f1 = simd_pow2(_mm_add_ps(_mm_mul_ps(v[VOCAL_JAW], _mm_set1_ps(2.03242159f)), _mm_set1_ps(7.78135967f)));
-    const __m128 f2 = simd_pow2(_mm_add_ps(_mm_mul_ps(v[VOCAL_TONGUE], _mm_set1_ps(1.8845228f)), _mm_set1_ps(9.3442955f)));
-    const __m128 f3 = simd_pow2(_mm_add_ps(_mm_mul_ps(v[VOCAL_COLOR], _mm_set1_ps(0.63226819f)), _mm_set1_ps(10.9657841f)));
-    const __m128 u = _mm_sub_ps(one, v[VOCAL_SEX]);
-    const __m128 w = _mm_sub_ps(one, v[VOCAL_AGE]);
-    const __m128 u18 = _mm_mul_ps(u, _mm_set1_ps(0.179999948f));
-    const __m128 s = _mm_add_ps(
-        _mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_mul_ps(u, _mm_set1_ps(0.100000024f)), _mm_set1_ps(0.350000024f)), u18), w),
-        _mm_add_ps(u18, one));
-    const __m128 c1 = _mm_mul_ps(f1, s), c2 = _mm_mul_ps(f2, s), c3 = _mm_mul_ps(f3, s);
-    transpose_bands(c1, c2, c3, c->cutoff + g);
-    transpose_bands(_mm_mul_ps(c1, _mm_set1_ps(0.0125f)), _mm_mul_ps(c2, _mm_set1_ps(0.00999999978f)),
-                    _mm_mul_ps(c3, _mm_set1_ps(0.00833333377f)), c->q + g);
-  }
-}
+// Pass 3: vocal_targets for several samples at a time, with the operations of
+// svf_bank_vocal_targets. Defined by each instruction set's file.
+void pass_targets(const Engine* e, Chunk* c);
 
 // Pass 4: the glides of svf_bank_update, sample by sample, bands in lanes.
 struct glide_state {
@@ -343,9 +269,9 @@ __attribute__((noinline)) void pass_settled_in_one(Engine* e, svf_bank* k, Chunk
   e->lfo_phase = phase;
   memories_store(s, k);
   blend_store(b, e);
-  pad_to_four(c->env, c->n);
-  pad_to_four(c->phase, c->n);
-  pad_to_four(c->d, c->n);
+  pad_to_eight(c->env, c->n);
+  pad_to_eight(c->phase, c->n);
+  pad_to_eight(c->d, c->n);
 }
 
 // True when svf_bank_update would find nothing to move in any band.

@@ -50,3 +50,29 @@ inline __m256 avx2_sin_turns(__m256 x) {
 }
 
 inline __m256 avx2_cos_turns(__m256 x) { return avx2_sin_turns(_mm256_add_ps(x, _mm256_set1_ps(0.25f))); }
+
+// simd_floor.
+inline __m256 avx2_floor(__m256 x) {
+  const __m256 sign = _mm256_and_ps(x, avx2_sign_bits());
+  const __m256 small = _mm256_cmp_ps(avx2_abs(x), _mm256_set1_ps(8388608.0f), _CMP_LT_OS);
+  const __m256 converted = _mm256_or_ps(_mm256_cvtepi32_ps(_mm256_cvttps_epi32(x)), sign);
+  const __m256 t = avx2_select(small, converted, x);
+  const __m256 d = _mm256_sub_ps(x, t);
+  const __m256 minus_one = _mm256_castsi256_ps(_mm256_srai_epi32(_mm256_castps_si256(_mm256_and_ps(x, d)), 31));
+  return avx2_select(minus_one, _mm256_sub_ps(t, _mm256_set1_ps(1.0f)), t);
+}
+
+// simd_pow2.
+inline __m256 avx2_pow2(__m256 x) {
+  const __m256i sign = _mm256_srli_epi32(_mm256_castps_si256(x), 31);
+  const __m256i i = _mm256_sub_epi32(_mm256_cvttps_epi32(x), sign);
+  const __m256 f = _mm256_sub_ps(x, _mm256_cvtepi32_ps(i));
+  const __m256 p = _mm256_castsi256_ps(_mm256_add_epi32(_mm256_slli_epi32(i, 23), _mm256_set1_epi32(0x3F800000)));
+  const __m256 poly = _mm256_add_ps(
+      _mm256_mul_ps(
+          _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(f, _mm256_set1_ps(0.0794415399f)), _mm256_set1_ps(0.227411285f)), f),
+                        _mm256_set1_ps(0.693147182f)),
+          _mm256_mul_ps(f, p)),
+      p);
+  return _mm256_andnot_ps(_mm256_cmp_ps(x, _mm256_set1_ps(-126.0f), _CMP_LT_OS), poly);
+}
