@@ -150,7 +150,10 @@ __attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c) {
 inline __m256 load_two(const __m128* v) { return _mm256_loadu_ps(reinterpret_cast<const float*>(v)); }
 inline void store_two(__m128* v, __m256 x) { _mm256_storeu_ps(reinterpret_cast<float*>(v), x); }
 
-// Pass 5, two samples per step (an odd chunk repeats its last sample once).
+// Pass 5, two samples per step (an odd chunk repeats its last sample once), in three loops:
+// each has short dependency chains, so the processor overlaps many steps of it, where one
+// loop over the whole chain of sine, cosine and four reciprocals would wait on its latency.
+// The tangent's two factors wait in kbl and hp_x.
 __attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
   if (c->n % 2) {
     c->ps[c->n] = c->ps[c->n - 1], c->cs[c->n] = c->cs[c->n - 1], c->qs[c->n] = c->qs[c->n - 1];
@@ -160,12 +163,20 @@ __attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
   for (uint32_t i = 0; i < c->n; i += 2) {
     const __m256 f = _mm256_min_ps(load_two(c->ps + i), prewarp_max);
     const __m256 x = _mm256_mul_ps(_mm256_mul_ps(t_k, f), fs_to_turns);
-    const __m256 kf = _mm256_mul_ps(avx2_rcp(f), _mm256_mul_ps(avx2_sin_turns(x), avx2_rcp(avx2_cos_turns(x))));
+    store_two(c->kf + i, f);
+    store_two(c->kbl + i, avx2_sin_turns(x));
+    store_two(c->hp_x + i, avx2_cos_turns(x));
+  }
+  for (uint32_t i = 0; i < c->n; i += 2) {
+    const __m256 f = load_two(c->kf + i);
+    const __m256 kf = _mm256_mul_ps(avx2_rcp(f), _mm256_mul_ps(load_two(c->kbl + i), avx2_rcp(load_two(c->hp_x + i))));
     const __m256 kbl = _mm256_mul_ps(load_two(c->cs + i), kf);
-    const __m256 hp_hb = _mm256_add_ps(avx2_rcp(load_two(c->qs + i)), kbl);
     store_two(c->kf + i, kf);
     store_two(c->kbl + i, kbl);
-    store_two(c->hp_hb + i, hp_hb);
+    store_two(c->hp_hb + i, _mm256_add_ps(avx2_rcp(load_two(c->qs + i)), kbl));
+  }
+  for (uint32_t i = 0; i < c->n; i += 2) {
+    const __m256 hp_hb = load_two(c->hp_hb + i), kbl = load_two(c->kbl + i);
     store_two(c->hp_x + i, avx2_rcp(_mm256_add_ps(one, _mm256_mul_ps(hp_hb, kbl))));
   }
   bank_take_last_coefficients(k, c);

@@ -78,10 +78,10 @@ void transpose_bands(__m128 b0, __m128 b1, __m128 b2, __m128* out) {
 }
 
 // Pass 3: vocal_targets for several samples at a time, with the operations of
-// svf_bank_vocal_targets. Defined by each instruction set's file.
+// vocal_targets. Defined by each instruction set's file.
 void pass_targets(const Engine* e, Chunk* c);
 
-// Pass 4: the glides of svf_bank_update, sample by sample, bands in lanes.
+// Pass 4: the glides of svf_update, sample by sample, bands in lanes.
 struct glide_state {
   __m128 cs, ps, qs;                  // smoothed cutoff, prewarp and Q
   __m128 m, sticky_sq, pk, pf;        // constant within the block
@@ -132,7 +132,7 @@ __attribute__((noinline)) void pass_glides(svf_bank* k, Chunk* c) {
   glides_store(g, k, c);
 }
 
-// Pass 5: the coefficients of svf_bank_update from the glided values of every sample, and the
+// Pass 5: the coefficients of svf_update from the glided values of every sample, and the
 // bank's coefficients from the last one. Defined by each instruction set's file.
 void pass_coefficients(svf_bank* k, Chunk* c);
 
@@ -143,7 +143,7 @@ void bank_take_last_coefficients(svf_bank* k, const Chunk* c) {
   k->k = simd_rcp(c->qs[last]);
 }
 
-// One filter sample of svf_bank_step with the given coefficients; returns the weighted sum.
+// One filter sample of svf_step in every band, and formant_step's weighted sum.
 struct filter_memories {
   __m128 hp, lp, bp, cutoff;
 };
@@ -274,7 +274,7 @@ __attribute__((noinline)) void pass_settled_in_one(Engine* e, svf_bank* k, Chunk
   pad_to_eight(c->d, c->n);
 }
 
-// True when svf_bank_update would find nothing to move in any band.
+// True when svf_update would find nothing to move in any band.
 bool bank_settled(const svf_bank* k) {
   const __m128 pw_target = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(k->cutoff, k->prewarp_freq), k->prewarp_k), k->prewarp_freq);
   const __m128 moved = _mm_or_ps(_mm_or_ps(_mm_cmpneq_ps(k->cutoff, k->cutoff_state), _mm_cmpneq_ps(pw_target, k->prewarp_state)),

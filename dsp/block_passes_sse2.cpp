@@ -103,21 +103,28 @@ __attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c) {
   }
 }
 
-// Pass 5, one sample (the three bands and a copy of band 0) per step.
+// Pass 5, one sample (the three bands and a copy of band 0) per step, in three loops: each has
+// short dependency chains, so the processor overlaps many steps of it, where one loop over the
+// whole chain of sine, cosine and four reciprocals would wait on its latency. The tangent's two
+// factors wait in kbl and hp_x.
 __attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
   const __m128 t_k = k->t_k, prewarp_max = k->prewarp_max;
   const __m128 fs_to_turns = _mm_set1_ps(ONE_POLE_FS_TO_FS_2PI), one = _mm_set1_ps(1.0f);
   for (uint32_t i = 0; i < c->n; ++i) {
     const __m128 f = _mm_min_ps(c->ps[i], prewarp_max);
     const __m128 x = _mm_mul_ps(_mm_mul_ps(t_k, f), fs_to_turns);
-    const __m128 kf = _mm_mul_ps(simd_rcp(f), _mm_mul_ps(simd_sin_turns(x), simd_rcp(simd_cos_turns(x))));
+    c->kf[i] = f;
+    c->kbl[i] = simd_sin_turns(x);
+    c->hp_x[i] = simd_cos_turns(x);
+  }
+  for (uint32_t i = 0; i < c->n; ++i) {
+    const __m128 kf = _mm_mul_ps(simd_rcp(c->kf[i]), _mm_mul_ps(c->kbl[i], simd_rcp(c->hp_x[i])));
     const __m128 kbl = _mm_mul_ps(c->cs[i], kf);
-    const __m128 hp_hb = _mm_add_ps(simd_rcp(c->qs[i]), kbl);
     c->kf[i] = kf;
     c->kbl[i] = kbl;
-    c->hp_hb[i] = hp_hb;
-    c->hp_x[i] = simd_rcp(_mm_add_ps(one, _mm_mul_ps(hp_hb, kbl)));
+    c->hp_hb[i] = _mm_add_ps(simd_rcp(c->qs[i]), kbl);
   }
+  for (uint32_t i = 0; i < c->n; ++i) c->hp_x[i] = simd_rcp(_mm_add_ps(one, _mm_mul_ps(c->hp_hb[i], c->kbl[i])));
   bank_take_last_coefficients(k, c);
 }
 
