@@ -17,7 +17,8 @@ constexpr uint32_t CHUNK = 32;
 // of eight samples with copies of the last one, for the passes that run several at a time.
 struct Chunk {
   uint32_t n;                    // samples in this chunk, 1..CHUNK
-  alignas(16) float x[CHUNK];    // input sample, silence for a non-finite one
+  alignas(16) float x[CHUNK];    // input sample, silence for a non-finite or absurd one
+  alignas(16) float a[CHUNK];    // its magnitude
   alignas(16) float env[CHUNK];  // envelope contribution
   alignas(16) float phase[CHUNK];  // LFO phase after the step
   alignas(16) float d[CHUNK];      // phase increment of the step
@@ -31,8 +32,25 @@ void pad_to_eight(float* a, uint32_t n) {
   for (uint32_t i = n; i % 8; ++i) a[i] = a[n - 1];
 }
 
+// Before pass 1: fast_sample_or_silence and fast_abs of every input sample, four at a time
+// with the same integer operations.
+__attribute__((noinline)) void pass_inputs(const float* in, Chunk* c) {
+  uint32_t i = 0;
+  for (; i + 4 <= c->n; i += 4) {
+    const __m128i b = _mm_castps_si128(_mm_loadu_ps(in + i));
+    const __m128i exponent = _mm_and_si128(_mm_srli_epi32(b, 23), _mm_set1_epi32(0xFF));
+    const __m128 x = _mm_castsi128_ps(_mm_and_si128(b, _mm_cmplt_epi32(exponent, _mm_set1_epi32(191))));
+    _mm_store_ps(c->x + i, x);
+    _mm_store_ps(c->a + i, simd_abs(x));
+  }
+  for (; i < c->n; ++i) {
+    c->x[i] = fast_sample_or_silence(in[i]);
+    c->a[i] = fast_abs(c->x[i]);
+  }
+}
+
 // Pass 1: env_tick and the serial half of lfo_tick for every sample.
-__attribute__((noinline)) void pass_envelope_and_phase(Engine* e, const float* in, Chunk* c) {
+__attribute__((noinline)) void pass_envelope_and_phase(Engine* e, Chunk* c) {
   float level = e->env_level;
   const float up = e->env_coeffs.m_a1_up, down = e->env_coeffs.m_a1_down;
   const float gain = e->env_on * e->env_depth;
@@ -40,11 +58,9 @@ __attribute__((noinline)) void pass_envelope_and_phase(Engine* e, const float* i
   const float inc_target = e->inc_target, inc_m = e->inc_coeffs.m_a1_up;
   float phase = e->lfo_phase;
   for (uint32_t i = 0; i < c->n; ++i) {
-    const float x = fast_sample_or_silence(in[i]);
-    const float a = fast_abs(x);
+    const float a = c->a[i];
     const float m = a < level ? down : up;
     level = (level - a) * m + a;
-    c->x[i] = x;
     c->env[i] = level * gain;
     inc = (inc - inc_target) * inc_m + inc_target;
     const float d = fast_abs(inc) < LFO_MIN_INC ? 0.0f : inc;
@@ -241,7 +257,7 @@ __attribute__((noinline)) void pass_filter_settled(Engine* e, svf_bank* k, const
 // Passes 1 and 6 in one loop, for a chunk whose pedal cannot move (no envelope or LFO gain)
 // and whose bands are settled: the envelope, the LFO phase and the filter are independent
 // recurrences, which the processor then runs side by side.
-__attribute__((noinline)) void pass_settled_in_one(Engine* e, svf_bank* k, Chunk* c, const float* in, float* out) {
+__attribute__((noinline)) void pass_settled_in_one(Engine* e, svf_bank* k, Chunk* c, float* out) {
   float level = e->env_level;
   const float up = e->env_coeffs.m_a1_up, down = e->env_coeffs.m_a1_down;
   const float gain = e->env_on * e->env_depth;
@@ -252,8 +268,7 @@ __attribute__((noinline)) void pass_settled_in_one(Engine* e, svf_bank* k, Chunk
   blend_state b = blend_load(e);
   const __m128 kf = k->kf, kbl = k->kbl, hp_hb = k->hp_hb, hp_x = k->hp_x, cs = k->cutoff_state;
   for (uint32_t i = 0; i < c->n; ++i) {
-    const float x = fast_sample_or_silence(in[i]);
-    const float a = fast_abs(x);
+    const float x = c->x[i], a = c->a[i];
     const float m = a < level ? down : up;
     level = (level - a) * m + a;
     c->env[i] = level * gain;
@@ -321,10 +336,12 @@ void run_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c, const float
   const uint32_t last = c->n - 1;
   if (fixed_p == e->targets_p && bank_settled(k)) {
     flush_pending(e, k, pl);
-    pass_settled_in_one(e, k, c, in, out);
+    pass_inputs(in, c);
+    pass_settled_in_one(e, k, c, out);
     pass_lfo_and_position(e, c, last_chunk);
   } else {
-    pass_envelope_and_phase(e, in, c);
+    pass_inputs(in, c);
+    pass_envelope_and_phase(e, c);
     pass_lfo_and_position(e, c, last_chunk);
     if (pedal_on_targets(c, e->targets_p) && bank_settled(k)) {
       flush_pending(e, k, pl);
