@@ -26,9 +26,9 @@
 
 #include "engine.h"
 
-// Run n samples on the block's local copy of the engine (between block_start and the copy
-// back); the same bits as the reference sample loop. The first runs on every x86-64
-// processor; the second only where cpu_has_avx2() is true. [audio thread; realtime-safe]
+// Run the n > 0 samples of a block on the engine, after block_start; the same bits as the
+// reference sample loop. The first runs on every x86-64 processor; the second only where
+// cpu_has_avx2() is true. [audio thread; realtime-safe]
 void block_passes_run_sse2(Engine* e, const float* in, float* out, uint32_t n);
 void block_passes_run_avx2(Engine* e, const float* in, float* out, uint32_t n);
 

@@ -301,14 +301,12 @@ void block_start(Engine* e) {
   one_pole_refresh_if_changed(&e->bypass_coeffs);
 }
 
-using SampleLoop = void (*)(Engine*, const float*, float*, uint32_t);
-
-template <SampleLoop loop>
+template <typename Path>
 void process_block(Engine* e, const float* in, float* out, uint32_t n) {
   block_start(e);
   if (n == 0) return;
   Engine local = *e;
-  loop(&local, in, out, n);
+  process_samples<Path>(&local, in, out, n);
   // Everything before values; those and the sample rate are the block's inputs only.
   std::memcpy(static_cast<void*>(e), &local, offsetof(Engine, values));
 }
@@ -316,13 +314,17 @@ void process_block(Engine* e, const float* in, float* out, uint32_t n) {
 }  // namespace
 
 void engine_process_reference(Engine* e, const float* in, float* out, uint32_t n) {
-  process_block<process_samples<ScalarPath>>(e, in, out, n);
+  process_block<ScalarPath>(e, in, out, n);
 }
 
+// The passes copy what they advance into locals themselves, so they run on the engine record
+// without the reference's copy, writing only the fields they advance.
 void engine_process(Engine* e, const float* in, float* out, uint32_t n) {
+  block_start(e);
+  if (n == 0) return;
   if (e->simd_path == ENGINE_SIMD_AVX2) {
-    process_block<block_passes_run_avx2>(e, in, out, n);
+    block_passes_run_avx2(e, in, out, n);
   } else {
-    process_block<block_passes_run_sse2>(e, in, out, n);
+    block_passes_run_sse2(e, in, out, n);
   }
 }
