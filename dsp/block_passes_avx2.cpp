@@ -55,7 +55,7 @@ inline __m256 lfo_shape_value8(__m256 q, float w, __m256 hold) {
 }
 
 // Pass 2, eight samples per step.
-__attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool last_chunk) {
+__attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool last_chunk, bool positions) {
   const float gain = e->lfo_on * e->lfo_depth;
   const bool shapes = lfo_shapes_needed(e);
   const float s = e->lfo_skew;
@@ -73,11 +73,11 @@ __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool l
     const int wraps =
         _mm256_movemask_ps(_mm256_cmp_ps(avx2_floor(ps), avx2_floor(_mm256_sub_ps(ps, ds)), _CMP_NEQ_UQ)) & ((1 << count) - 1);
     alignas(32) float holds[8];
+    const bool chunk_end = g + 8 >= c->n, last_group = last_chunk && chunk_end;
     for (uint32_t j = 0; j < 8; ++j) {
       if (wraps & (1 << j)) hold = rand_float(&rand_state);
       holds[j] = hold;
     }
-    const bool last_group = last_chunk && g + 8 >= c->n;
     __m256 value = _mm256_setzero_ps();
     if (shapes || last_group) {
       const __m256 rise = _mm256_mul_ps(rise_k, ps);
@@ -86,10 +86,12 @@ __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool l
       const __m256 v = lfo_shape_value8(q, e->lfo_shape, _mm256_load_ps(holds));
       value = _mm256_mul_ps(_mm256_add_ps(v, avx2_set1(e->lfo_bias)), avx2_set1(gain));
     }
-    __m256 p = _mm256_add_ps(_mm256_add_ps(position, _mm256_loadu_ps(c->env + g)), value);
-    p = avx2_select(_mm256_cmp_ps(p, _mm256_setzero_ps(), _CMP_GE_OS), p, _mm256_setzero_ps());
-    p = avx2_select(_mm256_cmp_ps(p, avx2_set1(1.0f), _CMP_GT_OS), avx2_set1(1.0f), p);
-    _mm256_storeu_ps(c->p + g, p);
+    if (positions || chunk_end) {
+      __m256 p = _mm256_add_ps(_mm256_add_ps(position, _mm256_loadu_ps(c->env + g)), value);
+      p = avx2_select(_mm256_cmp_ps(p, _mm256_setzero_ps(), _CMP_GE_OS), p, _mm256_setzero_ps());
+      p = avx2_select(_mm256_cmp_ps(p, avx2_set1(1.0f), _CMP_GT_OS), avx2_set1(1.0f), p);
+      _mm256_storeu_ps(c->p + g, p);
+    }
     if (last_group) {
       alignas(32) float lanes[8];
       _mm256_store_ps(lanes, ps);

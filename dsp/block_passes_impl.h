@@ -78,9 +78,10 @@ __attribute__((noinline)) void pass_envelope_and_phase(Engine* e, Chunk* c) {
 
 // Pass 2: the rest of lfo_tick several samples at a time (the wraps, with the random draws in
 // order, and the shape), and the clamped pedal position. The shape is computed where the LFO
-// has a gain, and for the block's last sample (out_lfo). Defined by each instruction set's
-// file.
-void pass_lfo_and_position(Engine* e, Chunk* c, bool last_chunk);
+// has a gain, and for the block's last sample (out_lfo); the position for every sample, or
+// with positions false only for the chunk's last group of samples (out_position). Defined by
+// each instruction set's file.
+void pass_lfo_and_position(Engine* e, Chunk* c, bool last_chunk, bool positions);
 
 // Whether pass 2 computes shapes beyond the block's last sample.
 bool lfo_shapes_needed(const Engine* e) { return !(e->lfo_on * e->lfo_depth == 0.0f) || !fast_is_finite(e->lfo_bias); }
@@ -338,11 +339,11 @@ void run_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c, const float
     flush_pending(e, k, pl);
     pass_inputs(in, c);
     pass_settled_in_one(e, k, c, out);
-    pass_lfo_and_position(e, c, last_chunk);
+    pass_lfo_and_position(e, c, last_chunk, false);
   } else {
     pass_inputs(in, c);
     pass_envelope_and_phase(e, c);
-    pass_lfo_and_position(e, c, last_chunk);
+    pass_lfo_and_position(e, c, last_chunk, true);
     if (pedal_on_targets(c, e->targets_p) && bank_settled(k)) {
       flush_pending(e, k, pl);
       pass_filter_settled(e, k, c, out);

@@ -19,7 +19,7 @@ inline __m128 lane_select(__m128 mask, __m128 if_set, __m128 if_clear) { return 
 #include "block_passes_impl.h"
 
 // Pass 2, four samples per step.
-__attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool last_chunk) {
+__attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool last_chunk, bool positions) {
   const float gain = e->lfo_on * e->lfo_depth;
   const bool shapes = lfo_shapes_needed(e);
   const float s = e->lfo_skew;
@@ -36,11 +36,11 @@ __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool l
     const __m128 ps = e->lfo_sync ? simd_frac(_mm_add_ps(phases, offset)) : phases;
     const int wraps = _mm_movemask_ps(_mm_cmpneq_ps(simd_floor(ps), simd_floor(_mm_sub_ps(ps, ds)))) & ((1 << count) - 1);
     alignas(16) float holds[4];
+    const bool chunk_end = g + 4 >= c->n, last_group = last_chunk && chunk_end;
     for (uint32_t j = 0; j < 4; ++j) {
       if (wraps & (1 << j)) hold = rand_float(&rand_state);
       holds[j] = hold;
     }
-    const bool last_group = last_chunk && g + 4 >= c->n;
     __m128 value = _mm_setzero_ps();
     if (shapes || last_group) {
       const __m128 rise = _mm_mul_ps(rise_k, ps);
@@ -49,10 +49,12 @@ __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool l
       const __m128 v = lfo_shape_value4(q, e->lfo_shape, _mm_load_ps(holds));
       value = _mm_mul_ps(_mm_add_ps(v, _mm_set1_ps(e->lfo_bias)), _mm_set1_ps(gain));
     }
-    __m128 p = _mm_add_ps(_mm_add_ps(position, _mm_load_ps(c->env + g)), value);
-    p = lane_select(_mm_cmpge_ps(p, _mm_setzero_ps()), p, _mm_setzero_ps());
-    p = lane_select(_mm_cmpgt_ps(p, _mm_set1_ps(1.0f)), _mm_set1_ps(1.0f), p);
-    _mm_store_ps(c->p + g, p);
+    if (positions || chunk_end) {
+      __m128 p = _mm_add_ps(_mm_add_ps(position, _mm_load_ps(c->env + g)), value);
+      p = lane_select(_mm_cmpge_ps(p, _mm_setzero_ps()), p, _mm_setzero_ps());
+      p = lane_select(_mm_cmpgt_ps(p, _mm_set1_ps(1.0f)), _mm_set1_ps(1.0f), p);
+      _mm_store_ps(c->p + g, p);
+    }
     if (last_group) {
       alignas(16) float lanes[4];
       _mm_store_ps(lanes, ps);
