@@ -72,18 +72,23 @@ __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool l
     const __m256 ps = e->lfo_sync ? avx2_frac(_mm256_add_ps(phases, offset)) : phases;
     const int wraps =
         _mm256_movemask_ps(_mm256_cmp_ps(avx2_floor(ps), avx2_floor(_mm256_sub_ps(ps, ds)), _CMP_NEQ_UQ)) & ((1 << count) - 1);
-    alignas(32) float holds[8];
     const bool chunk_end = g + 8 >= c->n, last_group = last_chunk && chunk_end;
-    for (uint32_t j = 0; j < 8; ++j) {
-      if (wraps & (1 << j)) hold = rand_float(&rand_state);
-      holds[j] = hold;
+    // Mostly no lane wraps, and every lane holds the same value.
+    __m256 holds = _mm256_set1_ps(hold);
+    if (wraps) {
+      alignas(32) float lanes[8];
+      for (uint32_t j = 0; j < 8; ++j) {
+        if (wraps & (1 << j)) hold = rand_float(&rand_state);
+        lanes[j] = hold;
+      }
+      holds = _mm256_load_ps(lanes);
     }
     __m256 value = _mm256_setzero_ps();
     if (shapes || last_group) {
       const __m256 rise = _mm256_mul_ps(rise_k, ps);
       const __m256 fall = _mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(ps, avx2_set1(1.0f)), s2), fall_k);
       const __m256 q = avx2_select(_mm256_cmp_ps(s1, ps, _CMP_GT_OS), rise, fall);
-      const __m256 v = lfo_shape_value8(q, e->lfo_shape, _mm256_load_ps(holds));
+      const __m256 v = lfo_shape_value8(q, e->lfo_shape, holds);
       value = _mm256_mul_ps(_mm256_add_ps(v, avx2_set1(e->lfo_bias)), avx2_set1(gain));
     }
     if (positions || chunk_end) {

@@ -35,18 +35,23 @@ __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool l
     const __m128 ds = _mm_load_ps(c->d + g);
     const __m128 ps = e->lfo_sync ? simd_frac(_mm_add_ps(phases, offset)) : phases;
     const int wraps = _mm_movemask_ps(_mm_cmpneq_ps(simd_floor(ps), simd_floor(_mm_sub_ps(ps, ds)))) & ((1 << count) - 1);
-    alignas(16) float holds[4];
     const bool chunk_end = g + 4 >= c->n, last_group = last_chunk && chunk_end;
-    for (uint32_t j = 0; j < 4; ++j) {
-      if (wraps & (1 << j)) hold = rand_float(&rand_state);
-      holds[j] = hold;
+    // Mostly no lane wraps, and every lane holds the same value.
+    __m128 holds = _mm_set1_ps(hold);
+    if (wraps) {
+      alignas(16) float lanes[4];
+      for (uint32_t j = 0; j < 4; ++j) {
+        if (wraps & (1 << j)) hold = rand_float(&rand_state);
+        lanes[j] = hold;
+      }
+      holds = _mm_load_ps(lanes);
     }
     __m128 value = _mm_setzero_ps();
     if (shapes || last_group) {
       const __m128 rise = _mm_mul_ps(rise_k, ps);
       const __m128 fall = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(ps, _mm_set1_ps(1.0f)), s2), fall_k);
       const __m128 q = lane_select(_mm_cmpgt_ps(s1, ps), rise, fall);
-      const __m128 v = lfo_shape_value4(q, e->lfo_shape, _mm_load_ps(holds));
+      const __m128 v = lfo_shape_value4(q, e->lfo_shape, holds);
       value = _mm_mul_ps(_mm_add_ps(v, _mm_set1_ps(e->lfo_bias)), _mm_set1_ps(gain));
     }
     if (positions || chunk_end) {
