@@ -27,6 +27,7 @@ namespace {
 // simd_select in one instruction: blendv takes each lane from the sign bit of the mask, and
 // every mask here is a comparison's all ones or all zeros.
 inline __m128 lane_select(__m128 mask, __m128 if_set, __m128 if_clear) { return _mm_blendv_ps(if_clear, if_set, mask); }
+constexpr uint32_t BAND_STRIDE = 3;
 
 #include "block_passes_impl.h"
 
@@ -153,42 +154,57 @@ __attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c) {
   }
 }
 
-// Two samples side by side: the 128-bit vector of each sample in one half.
-inline __m256 load_two(const __m128* v) { return _mm256_loadu_ps(reinterpret_cast<const float*>(v)); }
-inline void store_two(__m128* v, __m256 x) { _mm256_storeu_ps(reinterpret_cast<float*>(v), x); }
-
-// Pass 5, two samples per step (an odd chunk repeats its last sample once), in three loops:
-// each has short dependency chains, so the processor overlaps many steps of it, where one
-// loop over the whole chain of sine, cosine and four reciprocals would wait on its latency.
-// The tangent's two factors wait in kbl and hp_x.
+// Pass 5 over the packed bands, eight values (two samples and two thirds) per step, in three
+// loops: each has short dependency chains, so the processor overlaps many steps of it, where
+// one loop over the whole chain of sine, cosine and four reciprocals would wait on its latency.
+// The tangent's two factors wait in kbl and hp_x. Every band has the same prewarp constants
+// (one sample rate sets them all; block_passes_run_avx2 checks), so the lanes need no pattern.
+// The last step reads up to seven values past the chunk's end, which repeat its last sample.
 __attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
-  if (c->n % 2) {
-    c->ps[c->n] = c->ps[c->n - 1], c->cs[c->n] = c->cs[c->n - 1], c->qs[c->n] = c->qs[c->n - 1];
+  const uint32_t m = BAND_STRIDE * c->n;
+  const __m128 last_ps = band_load(c->ps, c->n - 1), last_cs = band_load(c->cs, c->n - 1);
+  const __m128 last_qs = band_load(c->qs, c->n - 1);
+  for (uint32_t i = c->n; i < c->n + 3; ++i) {
+    band_store(c->ps, i, last_ps), band_store(c->cs, i, last_cs), band_store(c->qs, i, last_qs);
   }
-  const __m256 t_k = _mm256_set_m128(k->t_k, k->t_k), prewarp_max = _mm256_set_m128(k->prewarp_max, k->prewarp_max);
+  const __m256 t_k = _mm256_set1_ps(_mm_cvtss_f32(k->t_k)), prewarp_max = _mm256_set1_ps(_mm_cvtss_f32(k->prewarp_max));
   const __m256 fs_to_turns = _mm256_set1_ps(ONE_POLE_FS_TO_FS_2PI), one = _mm256_set1_ps(1.0f);
-  for (uint32_t i = 0; i < c->n; i += 2) {
-    const __m256 f = _mm256_min_ps(load_two(c->ps + i), prewarp_max);
+  for (uint32_t i = 0; i < m; i += 8) {
+    const __m256 f = _mm256_min_ps(_mm256_loadu_ps(c->ps + i), prewarp_max);
     const __m256 x = _mm256_mul_ps(_mm256_mul_ps(t_k, f), fs_to_turns);
-    store_two(c->kf + i, f);
-    store_two(c->kbl + i, avx2_sin_turns(x));
-    store_two(c->hp_x + i, avx2_cos_turns(x));
+    _mm256_storeu_ps(c->kf + i, f);
+    _mm256_storeu_ps(c->kbl + i, avx2_sin_turns(x));
+    _mm256_storeu_ps(c->hp_x + i, avx2_cos_turns(x));
   }
-  for (uint32_t i = 0; i < c->n; i += 2) {
-    const __m256 f = load_two(c->kf + i);
-    const __m256 kf = _mm256_mul_ps(avx2_rcp(f), _mm256_mul_ps(load_two(c->kbl + i), avx2_rcp(load_two(c->hp_x + i))));
-    const __m256 kbl = _mm256_mul_ps(load_two(c->cs + i), kf);
-    store_two(c->kf + i, kf);
-    store_two(c->kbl + i, kbl);
-    store_two(c->hp_hb + i, _mm256_add_ps(avx2_rcp(load_two(c->qs + i)), kbl));
+  for (uint32_t i = 0; i < m; i += 8) {
+    const __m256 kf = _mm256_mul_ps(avx2_rcp(_mm256_loadu_ps(c->kf + i)),
+                                    _mm256_mul_ps(_mm256_loadu_ps(c->kbl + i), avx2_rcp(_mm256_loadu_ps(c->hp_x + i))));
+    const __m256 kbl = _mm256_mul_ps(_mm256_loadu_ps(c->cs + i), kf);
+    _mm256_storeu_ps(c->kf + i, kf);
+    _mm256_storeu_ps(c->kbl + i, kbl);
+    _mm256_storeu_ps(c->hp_hb + i, _mm256_add_ps(avx2_rcp(_mm256_loadu_ps(c->qs + i)), kbl));
   }
-  for (uint32_t i = 0; i < c->n; i += 2) {
-    const __m256 hp_hb = load_two(c->hp_hb + i), kbl = load_two(c->kbl + i);
-    store_two(c->hp_x + i, avx2_rcp(_mm256_add_ps(one, _mm256_mul_ps(hp_hb, kbl))));
+  for (uint32_t i = 0; i < m; i += 8) {
+    const __m256 hp_hb = _mm256_loadu_ps(c->hp_hb + i), kbl = _mm256_loadu_ps(c->kbl + i);
+    _mm256_storeu_ps(c->hp_x + i, avx2_rcp(_mm256_add_ps(one, _mm256_mul_ps(hp_hb, kbl))));
   }
   bank_take_last_coefficients(k, c);
 }
 
+// True when the three bands' prewarp constants are equal, as one sample rate sets them.
+bool bands_share_prewarp_constants(const Engine* e) {
+  for (int i = 1; i < 3; ++i) {
+    if (fast_bits(e->bands[i].t_k) != fast_bits(e->bands[0].t_k) ||
+        fast_bits(e->bands[i].prewarp_max) != fast_bits(e->bands[0].prewarp_max)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
-void block_passes_run_avx2(Engine* e, const float* in, float* out, uint32_t n) { run_all(e, in, out, n); }
+void block_passes_run_avx2(Engine* e, const float* in, float* out, uint32_t n) {
+  if (!bands_share_prewarp_constants(e)) return block_passes_run_sse2(e, in, out, n);
+  run_all(e, in, out, n);
+}

@@ -6,12 +6,15 @@
 // loop, so that the compiler keeps it in registers.
 //
 // (No include guard: meant to be included once per instruction set, after that file's
-// lane_select: simd_select, or one instruction where the instruction set has it.)
+// lane_select (simd_select, or one instruction where the instruction set has it) and its
+// BAND_STRIDE (floats per sample in the per-band arrays: 4, one vector per sample, or 3, the
+// three bands packed so that the coefficient pass wastes no lane).)
 
 
 // Samples per chunk: the per-sample arrays of one chunk take about 5.3 KiB of stack, and a
 // block keeps two chunks.
 constexpr uint32_t CHUNK = 32;
+constexpr uint32_t BAND_ROOM = 4 * CHUNK + 8;
 
 // The per-sample values handed from pass to pass. Arrays of floats are padded to a multiple
 // of eight samples with copies of the last one, for the passes that run several at a time.
@@ -24,9 +27,17 @@ struct Chunk {
   alignas(16) float d[CHUNK];      // phase increment of the step
   alignas(16) float p[CHUNK];      // modulated pedal position
   __m128 cutoff[CHUNK], q[CHUNK];  // band targets
-  __m128 cs[CHUNK], ps[CHUNK], qs[CHUNK];  // smoothed cutoff, prewarp and Q after the glide
-  __m128 kf[CHUNK], kbl[CHUNK], hp_hb[CHUNK], hp_x[CHUNK];  // coefficients of the filter step
+  // Per sample and band, BAND_STRIDE floats per sample (see band_load): the smoothed cutoff,
+  // prewarp and Q after the glide, and the coefficients of the filter step. Room for the
+  // widest stride and for a pass's last step reading past the end.
+  alignas(32) float cs[BAND_ROOM], ps[BAND_ROOM], qs[BAND_ROOM];
+  alignas(32) float kf[BAND_ROOM], kbl[BAND_ROOM], hp_hb[BAND_ROOM], hp_x[BAND_ROOM];
 };
+
+// The three bands of sample i in lanes 0..2 (lane 3 is whatever follows: the next sample's
+// band 0 with a stride of 3, and thrown away like every lane 3).
+inline __m128 band_load(const float* a, uint32_t i) { return _mm_loadu_ps(a + BAND_STRIDE * i); }
+inline void band_store(float* a, uint32_t i, __m128 v) { _mm_storeu_ps(a + BAND_STRIDE * i, v); }
 
 void pad_to_eight(float* a, uint32_t n) {
   for (uint32_t i = n; i % 8; ++i) a[i] = a[n - 1];
@@ -138,9 +149,9 @@ inline void glide_sample(glide_state* g, Chunk* c, uint32_t i) {
     const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), g->sticky_sq);
     g->qs = lane_select(q_moved, lane_select(snap, q, y), g->qs);
   }
-  c->cs[i] = g->cs;
-  c->ps[i] = g->ps;
-  c->qs[i] = g->qs;
+  band_store(c->cs, i, g->cs);
+  band_store(c->ps, i, g->ps);
+  band_store(c->qs, i, g->qs);
 }
 
 __attribute__((noinline)) void pass_glides(svf_bank* k, Chunk* c) {
@@ -156,8 +167,9 @@ void pass_coefficients(svf_bank* k, Chunk* c);
 // The bank keeps the coefficients of the chunk's last sample.
 void bank_take_last_coefficients(svf_bank* k, const Chunk* c) {
   const uint32_t last = c->n - 1;
-  k->kf = c->kf[last], k->kbl = c->kbl[last], k->hp_hb = c->hp_hb[last], k->hp_x = c->hp_x[last];
-  k->k = simd_rcp(c->qs[last]);
+  k->kf = band_load(c->kf, last), k->kbl = band_load(c->kbl, last);
+  k->hp_hb = band_load(c->hp_hb, last), k->hp_x = band_load(c->hp_x, last);
+  k->k = simd_rcp(band_load(c->qs, last));
 }
 
 // One filter sample of svf_step in every band, and formant_step's weighted sum.
@@ -212,7 +224,8 @@ void memories_store(const filter_memories& s, svf_bank* k) {
 // Pass 6 while the tuning moves: each sample with its own coefficients.
 inline void filter_moving_sample(filter_memories* s, blend_state* b, const Chunk* c, uint32_t i, float* out) {
   const float x = c->x[i];
-  const float y = filter_step(s, _mm_set1_ps(x), c->kf[i], c->kbl[i], c->hp_hb[i], c->hp_x[i], c->cs[i]);
+  const float y = filter_step(s, _mm_set1_ps(x), band_load(c->kf, i), band_load(c->kbl, i), band_load(c->hp_hb, i),
+                              band_load(c->hp_x, i), band_load(c->cs, i));
   out[i] = blend(b, x, y);
 }
 

@@ -15,6 +15,7 @@
 namespace {
 
 inline __m128 lane_select(__m128 mask, __m128 if_set, __m128 if_clear) { return simd_select(mask, if_set, if_clear); }
+constexpr uint32_t BAND_STRIDE = 4;
 
 #include "block_passes_impl.h"
 
@@ -118,20 +119,23 @@ __attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
   const __m128 t_k = k->t_k, prewarp_max = k->prewarp_max;
   const __m128 fs_to_turns = _mm_set1_ps(ONE_POLE_FS_TO_FS_2PI), one = _mm_set1_ps(1.0f);
   for (uint32_t i = 0; i < c->n; ++i) {
-    const __m128 f = _mm_min_ps(c->ps[i], prewarp_max);
+    const __m128 f = _mm_min_ps(band_load(c->ps, i), prewarp_max);
     const __m128 x = _mm_mul_ps(_mm_mul_ps(t_k, f), fs_to_turns);
-    c->kf[i] = f;
-    c->kbl[i] = simd_sin_turns(x);
-    c->hp_x[i] = simd_cos_turns(x);
+    band_store(c->kf, i, f);
+    band_store(c->kbl, i, simd_sin_turns(x));
+    band_store(c->hp_x, i, simd_cos_turns(x));
   }
   for (uint32_t i = 0; i < c->n; ++i) {
-    const __m128 kf = _mm_mul_ps(simd_rcp(c->kf[i]), _mm_mul_ps(c->kbl[i], simd_rcp(c->hp_x[i])));
-    const __m128 kbl = _mm_mul_ps(c->cs[i], kf);
-    c->kf[i] = kf;
-    c->kbl[i] = kbl;
-    c->hp_hb[i] = _mm_add_ps(simd_rcp(c->qs[i]), kbl);
+    const __m128 kf =
+        _mm_mul_ps(simd_rcp(band_load(c->kf, i)), _mm_mul_ps(band_load(c->kbl, i), simd_rcp(band_load(c->hp_x, i))));
+    const __m128 kbl = _mm_mul_ps(band_load(c->cs, i), kf);
+    band_store(c->kf, i, kf);
+    band_store(c->kbl, i, kbl);
+    band_store(c->hp_hb, i, _mm_add_ps(simd_rcp(band_load(c->qs, i)), kbl));
   }
-  for (uint32_t i = 0; i < c->n; ++i) c->hp_x[i] = simd_rcp(_mm_add_ps(one, _mm_mul_ps(c->hp_hb[i], c->kbl[i])));
+  for (uint32_t i = 0; i < c->n; ++i) {
+    band_store(c->hp_x, i, simd_rcp(_mm_add_ps(one, _mm_mul_ps(band_load(c->hp_hb, i), band_load(c->kbl, i)))));
+  }
   bank_take_last_coefficients(k, c);
 }
 

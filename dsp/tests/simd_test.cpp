@@ -8,6 +8,7 @@
 
 #include "dsp/fast_math.h"
 #include "dsp/fast_math_simd.h"
+#include "dsp/formant.h"
 #include "scenarios.h"
 
 namespace {
@@ -43,6 +44,23 @@ TEST(Simd, BlocksMatchTheScalarReferenceInEveryScenario) {
       }
     }
   }
+}
+
+// The AVX2 path packs the bands on the assumption that one sample rate set them all alike;
+// bands that differ anyway (as a careless caller could leave them) still get the reference's bits.
+TEST(Simd, BandsWithTheirOwnRatesMatchTheReference) {
+  if (!engine_simd_path_supported(ENGINE_SIMD_AVX2)) GTEST_SKIP() << "no AVX2 here";
+  Engine a = make_engine(48000, {{PARAM_LFO_ON, 1}});
+  svf_set_sample_rate(&a.bands[1], 44100.0f);
+  svf_set_sample_rate(&a.bands[2], 96000.0f);
+  engine_reset(&a);
+  Engine b = a;
+  a.simd_path = ENGINE_SIMD_AVX2;
+  const std::vector<float> in = test_signal(4800);
+  std::vector<float> fast(in.size()), reference(in.size());
+  engine_process(&a, in.data(), fast.data(), static_cast<uint32_t>(in.size()));
+  engine_process_reference(&b, in.data(), reference.data(), static_cast<uint32_t>(in.size()));
+  EXPECT_EQ(std::memcmp(fast.data(), reference.data(), in.size() * sizeof(float)), 0);
 }
 
 // The primitives over awkward inputs: signed zeros, tiny and huge magnitudes, whole numbers,
