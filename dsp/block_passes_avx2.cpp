@@ -18,7 +18,12 @@
 #include "lfo_simd.h"
 #include "smoothing.h"
 
+// Everything below is compiled for AVX2, each compiler by its own pragma.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC target("avx2")
+#endif
 
 #include "fast_math_avx2.h"
 
@@ -208,3 +213,7 @@ void block_passes_run_avx2(Engine* e, const float* in, float* out, uint32_t n) {
   if (!bands_share_prewarp_constants(e)) return block_passes_run_sse2(e, in, out, n);
   run_all(e, in, out, n);
 }
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif

@@ -185,7 +185,8 @@ void engine_apply_transport(Engine* e, const TransportInfo* t);
 // 2^64 or more is taken as silence, so it reaches no state and its output is silent too. [audio thread; realtime-safe]
 void engine_process(Engine* e, const float* in, float* out, uint32_t n);
 
-// The same block, with the three formant bands computed one after another by the scalar
-// functions of formant.h instead of side by side in SIMD lanes: the reference that
-// engine_process is checked against, bit for bit. [audio thread; realtime-safe]
+// The same block one sample at a time through the scalar functions of envelope.h, lfo.h and
+// formant.h, the three bands one after another: the reference that engine_process, which runs
+// the block as passes over chunks on its SIMD path (block_passes.h), is checked against, bit
+// for bit. [audio thread; realtime-safe]
 void engine_process_reference(Engine* e, const float* in, float* out, uint32_t n);
