@@ -11,7 +11,7 @@
 // three bands packed so that the coefficient pass wastes no lane).)
 
 
-// Samples per chunk: the per-sample arrays of one chunk take about 5.3 KiB of stack, and a
+// Samples per chunk: the per-sample arrays of one chunk take about 5.5 KiB of stack, and a
 // block keeps two chunks.
 constexpr uint32_t CHUNK = 32;
 constexpr uint32_t BAND_ROOM = 4 * CHUNK + 8;
