@@ -8,11 +8,10 @@
 #include <initializer_list>
 #include <limits>
 
+#include "block_passes.h"
 #include "envelope.h"
 #include "formant.h"
-#include "formant_simd.h"
 #include "lfo.h"
-#include "lfo_simd.h"
 
 namespace {
 
@@ -70,6 +69,11 @@ void engine_init(Engine* e) {
   e->rand_state = RAND_SEED;
   e->sample_rate = 0.0f;
   e->targets_p = std::numeric_limits<float>::quiet_NaN();
+  e->simd_path = engine_simd_path_supported(ENGINE_SIMD_AVX2) ? ENGINE_SIMD_AVX2 : ENGINE_SIMD_SSE2;
+}
+
+bool engine_simd_path_supported(uint8_t path) {
+  return path == ENGINE_SIMD_SSE2 || (path == ENGINE_SIMD_AVX2 && cpu_has_avx2());
 }
 
 void engine_set_defaults(Engine* e) {
@@ -244,22 +248,6 @@ struct ScalarPath {
   }
 };
 
-// The fast path: the bands side by side in SSE lanes (formant_simd.h), tuned together, and
-// four LFO samples at a time (lfo_simd.h). The same bits as the reference path. The band
-// targets live in the bank during the block and reach the engine record at its end.
-struct SimdPath {
-  svf_bank bank;
-  void load(const Engine* e) { svf_bank_load(&bank, e); }
-  void store(Engine* e) { svf_bank_store(&bank, e); }
-  void retune(Engine* e, float p) { svf_bank_vocal_targets(&bank, e, p); }
-  bool update(Engine*) { return svf_bank_update(&bank); }
-  float step(Engine*, float x) { return svf_bank_step(&bank, x); }
-  void lfo(Engine* e, lfo_out* out, uint32_t count) {
-    if (count == 4) return lfo_tick4(e, out);
-    for (uint32_t j = 0; j < count; ++j) out[j] = lfo_tick(e);
-  }
-};
-
 // The sample loop, on a local copy of the engine so that the compiler can keep its fields in
 // registers: the output buffer is a float pointer and could otherwise alias any field. The
 // LFO runs four samples ahead of the rest; it shares no state with the envelope, the filter
@@ -329,6 +317,14 @@ void engine_process_reference(Engine* e, const float* in, float* out, uint32_t n
   process_block<ScalarPath>(e, in, out, n);
 }
 
+// The passes copy what they advance into locals themselves, so they run on the engine record
+// without the reference's copy, writing only the fields they advance.
 void engine_process(Engine* e, const float* in, float* out, uint32_t n) {
-  process_block<SimdPath>(e, in, out, n);
+  block_start(e);
+  if (n == 0) return;
+  if (e->simd_path == ENGINE_SIMD_AVX2) {
+    block_passes_run_avx2(e, in, out, n);
+  } else {
+    block_passes_run_sse2(e, in, out, n);
+  }
 }

@@ -97,6 +97,7 @@ struct Engine {
   uint64_t rand_state;            // generator state
   float targets_p;                  // position the band targets were last set for; NaN: stale
   uint8_t bands_settled;            // 1 while every band sits on its targets
+  uint8_t simd_path;                // EngineSimdPath engine_process runs; set by engine_init
   // Last, so that block processing, which never changes them, never writes them either:
   // a state thread may copy them under the adapter's lock while a block runs.
   float values[PARAM_INPUT_COUNT];  // plain value of every input as last set
@@ -144,8 +145,14 @@ inline bool engine_sample_rate_supported(double fs) {
   return fs >= ENGINE_MIN_SAMPLE_RATE_HZ && fs <= ENGINE_MAX_SAMPLE_RATE_HZ;
 }
 
+// The instruction sets engine_process can run on: the same bits on each.
+enum EngineSimdPath : uint8_t { ENGINE_SIMD_SSE2, ENGINE_SIMD_AVX2 };
+
+// True when this processor runs the given path (SSE2 always). [any non-audio thread]
+bool engine_simd_path_supported(uint8_t path);
+
 // Sets the initial values: default smoother cutoffs, generator seed, band targets 1000 Hz,
-// Q 0.5. Sets no parameter. [any non-audio thread]
+// Q 0.5, the widest SIMD path the processor runs. Sets no parameter. [any non-audio thread]
 void engine_init(Engine* e);
 
 // Sets the 32 inputs to their defaults in index order, as a new instance starts.
@@ -178,7 +185,8 @@ void engine_apply_transport(Engine* e, const TransportInfo* t);
 // 2^64 or more is taken as silence, so it reaches no state and its output is silent too. [audio thread; realtime-safe]
 void engine_process(Engine* e, const float* in, float* out, uint32_t n);
 
-// The same block, with the three formant bands computed one after another by the scalar
-// functions of formant.h instead of side by side in SIMD lanes: the reference that
-// engine_process is checked against, bit for bit. [audio thread; realtime-safe]
+// The same block one sample at a time through the scalar functions of envelope.h, lfo.h and
+// formant.h, the three bands one after another: the reference that engine_process, which runs
+// the block as passes over chunks on its SIMD path (block_passes.h), is checked against, bit
+// for bit. [audio thread; realtime-safe]
 void engine_process_reference(Engine* e, const float* in, float* out, uint32_t n);

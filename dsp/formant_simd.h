@@ -1,9 +1,8 @@
 // The three formant bands side by side in the lanes of SSE registers (lane 3 mirrors band
-// 0 and is thrown away). Lane i computes exactly what svf_update and svf_step compute for
-// band i, with each of their branches turned into a per-lane select, so the block loop gets
-// the scalar bits at a third of the cost. The bank is loaded from the engine at the start of
-// a block and stored back at its end; in between, it is the bands' only copy.
-// [audio thread; realtime-safe]
+// 0 and is thrown away): the bank the fast block passes (block_passes.h) glide and filter, lane
+// i with exactly the operations svf_update and svf_step use for band i. The bank is loaded from
+// the engine at the start of a block and stored back at its end; in between, it is the bands'
+// only copy. [audio thread; realtime-safe]
 #pragma once
 
 #include <emmintrin.h>
@@ -83,92 +82,6 @@ inline void svf_bank_store(const svf_bank* k, Engine* e) {
   SVF_BANK_SCATTER(k->cutoff_z1, s, cutoff_z1);
 }
 
-// vocal_targets for the three bands at once, into the bank: lane i computes formant i's
-// frequency and Q with the scalar code's operations (lane 2's s * F3 equals F3 * s).
-inline void svf_bank_vocal_targets(svf_bank* k, const Engine* e, float p) {
-  const vocal_pair pair = vocal_neighbours(e, p);
-  const float* a = pair.a;
-  const float* b = pair.b;
-  const float t = pair.t;
-  const __m128 ta = _mm_set1_ps(t);
-  const __m128 av = _mm_loadu_ps(a);  // jaw, tongue, color, sex
-  const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(b), av), ta), av);
-  const float age = (b[VOCAL_AGE] - a[VOCAL_AGE]) * t + a[VOCAL_AGE];
-  alignas(16) float lanes[4];
-  _mm_store_ps(lanes, v);
-  const __m128 controls = _mm_setr_ps(lanes[VOCAL_JAW], lanes[VOCAL_TONGUE], lanes[VOCAL_COLOR], lanes[VOCAL_JAW]);
-  const __m128 f = simd_pow2(_mm_add_ps(_mm_mul_ps(controls, _mm_setr_ps(2.03242159f, 1.8845228f, 0.63226819f, 2.03242159f)),
-                                        _mm_setr_ps(7.78135967f, 9.3442955f, 10.9657841f, 7.78135967f)));
-  const float u = 1.0f - lanes[VOCAL_SEX];
-  const float w = 1.0f - age;
-  const float s = ((u * 0.100000024f + 0.350000024f) - u * 0.179999948f) * w + (u * 0.179999948f + 1.0f);
-  k->cutoff = _mm_mul_ps(f, _mm_set1_ps(s));
-  k->q = _mm_mul_ps(k->cutoff, _mm_setr_ps(0.0125f, 0.00999999978f, 0.00833333377f, 0.0125f));
-}
-
 inline __m128 svf_bank_smooth_step(__m128 y_z1, __m128 x, __m128 m) {
   return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(y_z1, x), m), x);
-}
-
-// svf_update(band, false) in every lane; true when no lane of the three bands moved.
-inline bool svf_bank_update(svf_bank* k) {
-  const __m128 pw_target = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(k->cutoff, k->prewarp_freq), k->prewarp_k), k->prewarp_freq);
-  // Not-equal is true for NaN: a NaN counts as moved, as in the scalar code.
-  const __m128 cutoff_moved = _mm_cmpneq_ps(k->cutoff, k->cutoff_state);
-  const __m128 pw_moved = _mm_cmpneq_ps(pw_target, k->prewarp_state);
-  const __m128 q_moved = _mm_cmpneq_ps(k->q, k->q_state);
-  const __m128 any = _mm_or_ps(_mm_or_ps(cutoff_moved, pw_moved), q_moved);
-  if ((_mm_movemask_ps(any) & 7) == 0) return true;
-
-  // The cutoff glides (relative sticking) where it moved.
-  {
-    const __m128 y = svf_bank_smooth_step(k->cutoff_state, k->cutoff, k->m);
-    const __m128 d = _mm_sub_ps(y, k->cutoff);
-    const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), _mm_mul_ps(_mm_mul_ps(k->cutoff, k->sticky_sq), k->cutoff));
-    k->cutoff_state = simd_select(cutoff_moved, simd_select(snap, k->cutoff, y), k->cutoff_state);
-  }
-  // The prewarp glides and the tangent is recomputed where both it and the cutoff moved.
-  {
-    const __m128 retune = _mm_and_ps(cutoff_moved, pw_moved);
-    const __m128 y = svf_bank_smooth_step(k->prewarp_state, pw_target, k->m);
-    const __m128 d = _mm_sub_ps(y, pw_target);
-    const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), _mm_mul_ps(_mm_mul_ps(pw_target, k->sticky_sq), pw_target));
-    const __m128 pw = simd_select(snap, pw_target, y);
-    // min(pw, prewarp_max) as `pw < max ? pw : max`, which is what minps computes.
-    const __m128 f = _mm_min_ps(pw, k->prewarp_max);
-    const __m128 x = _mm_mul_ps(_mm_mul_ps(k->t_k, f), _mm_set1_ps(ONE_POLE_FS_TO_FS_2PI));
-    const __m128 kf = _mm_mul_ps(simd_rcp(f), _mm_mul_ps(simd_sin_turns(x), simd_rcp(simd_cos_turns(x))));
-    k->prewarp_state = simd_select(retune, pw, k->prewarp_state);
-    k->kf = simd_select(retune, kf, k->kf);
-    k->kbl = simd_select(cutoff_moved, _mm_mul_ps(k->cutoff_state, k->kf), k->kbl);
-  }
-  // Q glides (absolute sticking) where it moved.
-  {
-    const __m128 y = svf_bank_smooth_step(k->q_state, k->q, k->m);
-    const __m128 d = _mm_sub_ps(y, k->q);
-    const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), k->sticky_sq);
-    k->q_state = simd_select(q_moved, simd_select(snap, k->q, y), k->q_state);
-    k->k = simd_select(q_moved, simd_rcp(k->q_state), k->k);
-  }
-  const __m128 hp_hb = _mm_add_ps(k->k, k->kbl);
-  k->hp_hb = simd_select(any, hp_hb, k->hp_hb);
-  k->hp_x = simd_select(any, simd_rcp(_mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(k->hp_hb, k->kbl))), k->hp_x);
-  return false;
-}
-
-// svf_step of the three bands on one input, and their weighted sum as formant_filter gives.
-inline float svf_bank_step(svf_bank* k, float x) {
-  const __m128 kk = _mm_mul_ps(k->kf, k->cutoff_z1);
-  const __m128 lp_xz1 = _mm_add_ps(_mm_mul_ps(kk, k->bp_z1), k->lp_z1);
-  const __m128 bp_xz1 = _mm_add_ps(_mm_mul_ps(kk, k->hp_z1), k->bp_z1);
-  const __m128 hp = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(_mm_set1_ps(x), _mm_mul_ps(k->hp_hb, bp_xz1)), lp_xz1), k->hp_x);
-  const __m128 bp = _mm_add_ps(_mm_mul_ps(k->kbl, hp), bp_xz1);
-  const __m128 lp = _mm_add_ps(_mm_mul_ps(k->kbl, bp), lp_xz1);
-  k->hp_z1 = hp;
-  k->lp_z1 = lp;
-  k->bp_z1 = bp;
-  k->cutoff_z1 = k->cutoff_state;
-  alignas(16) float out[4];
-  _mm_store_ps(out, bp);
-  return (out[1] * 0.446683586f + out[0]) + out[2] * 0.251188636f;
 }

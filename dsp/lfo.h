@@ -27,6 +27,16 @@ inline void lfo_retarget(Engine* e) {
   }
 }
 
+// fast_frac(y) for the next LFO phase, y = phase + increment, with a far shorter dependency
+// chain. For y in [-1, 2) fast_frac's truncation is -0, +0 or 1 (and -1 at y = -1), so it gives
+// y + 1, y + 0 or y - 1 (+0 at y = -1 and at y = -0): one comparison and one add. Any other y,
+// NaN included, takes fast_frac itself.
+inline float lfo_wrap_phase(float y) {
+  if (!(y >= -1.0f && y < 2.0f)) return fast_frac(y);
+  const float step = y < 0.0f ? 1.0f : (y >= 1.0f ? -1.0f : 0.0f);
+  return y + step;
+}
+
 // The fractional part of a non-negative double. Values of 2^53 and more are whole numbers,
 // and converting anything at or above 2^64 to an integer would be undefined, so those give 0.
 inline double lfo_frac64(double x) {

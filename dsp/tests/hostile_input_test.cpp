@@ -33,11 +33,12 @@ bool outputs_finite(const Engine& e) {
          std::isfinite(e.out_env);
 }
 
-// Runs in blocks of 256 with either processing path.
+// Runs in blocks of 37 (odd, so that samples land at every position of the fast path's
+// groups) with either processing path.
 std::vector<float> run_with(ProcessFn process, Engine* e, const std::vector<float>& in) {
   std::vector<float> out(in.size());
-  for (size_t at = 0; at < in.size(); at += 256) {
-    const uint32_t n = static_cast<uint32_t>(in.size() - at < 256 ? in.size() - at : 256);
+  for (size_t at = 0; at < in.size(); at += 37) {
+    const uint32_t n = static_cast<uint32_t>(in.size() - at < 37 ? in.size() - at : 37);
     process(e, in.data() + at, out.data() + at, n);
   }
   return out;

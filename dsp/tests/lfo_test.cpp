@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "engine_fixture.h"
 
@@ -117,6 +119,25 @@ TEST(Lfo, RetargetOnlyOnANewFrequency) {
   lfo_retarget(&e);
   EXPECT_EQ(e.inc_target, (1.0f / 48000.0f) * 4.0f);
   EXPECT_EQ(e.lfo_freq_prev, 4.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The fast path's phase wrap is fast_frac bit for bit: at the ends of its short range, just
+// inside and outside them, signed zeros, far outside, and densely across the range.
+TEST(Lfo, PhaseWrapIsFastFracBitForBit) {
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> ys = {-0.0f, 0.0f, -1.0f, 1.0f, 2.0f, -2.0f, std::nextafter(-1.0f, -2.0f),
+                           std::nextafter(2.0f, 0.0f), std::nextafter(1.0f, 0.0f), std::nextafter(0.0f, -1.0f),
+                           -1e-30f, 1e-30f, 5.5f, -7.25f, 3e34f, -3e34f, inf, -inf,
+                           std::numeric_limits<float>::quiet_NaN()};
+  for (int i = -40000; i <= 80000; ++i) ys.push_back(i * 2.5e-5f + 1e-9f * (i % 7));
+  for (float y : ys) {
+    const float expected = fast_frac(y);
+    EXPECT_EQ(fast_bits(lfo_wrap_phase(y)), fast_bits(expected)) << y;
+  }
 }
 
 }  // namespace

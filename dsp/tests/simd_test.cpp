@@ -2,25 +2,65 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "dsp/fast_math.h"
 #include "dsp/fast_math_simd.h"
+#include "dsp/formant.h"
 #include "scenarios.h"
 
 namespace {
 
+// engine_process on one path, whatever engine_init chose.
+template <uint8_t path>
+void process_on(Engine* e, const float* in, float* out, uint32_t n) {
+  e->simd_path = path;
+  engine_process(e, in, out, n);
+}
+
+// Every path this processor runs (the baseline always), in every scenario at every rate.
 TEST(Simd, BlocksMatchTheScalarReferenceInEveryScenario) {
-  for (float fs : kRates) {
-    for (const Scenario& s : kScenarios) {
-      std::vector<float> simd, scalar;
-      run_scenario(s, fs, engine_process, &simd);
-      run_scenario(s, fs, engine_process_reference, &scalar);
-      ASSERT_EQ(simd.size(), scalar.size());
-      EXPECT_EQ(std::memcmp(simd.data(), scalar.data(), simd.size() * sizeof(float)), 0) << s.name << " at " << fs;
+  const struct {
+    uint8_t path;
+    const char* name;
+    ProcessFn process;
+  } paths[] = {{ENGINE_SIMD_SSE2, "SSE2", process_on<ENGINE_SIMD_SSE2>},
+               {ENGINE_SIMD_AVX2, "AVX2", process_on<ENGINE_SIMD_AVX2>}};
+  for (const auto& path : paths) {
+    if (!engine_simd_path_supported(path.path)) {
+      std::printf("%s: not supported by this processor, not tested\n", path.name);
+      continue;
+    }
+    for (float fs : kRates) {
+      for (const Scenario& s : kScenarios) {
+        std::vector<float> simd, scalar;
+        run_scenario(s, fs, path.process, &simd);
+        run_scenario(s, fs, engine_process_reference, &scalar);
+        ASSERT_EQ(simd.size(), scalar.size());
+        EXPECT_EQ(std::memcmp(simd.data(), scalar.data(), simd.size() * sizeof(float)), 0)
+            << path.name << ": " << s.name << " at " << fs;
+      }
     }
   }
+}
+
+// The AVX2 path packs the bands on the assumption that one sample rate set them all alike;
+// bands that differ anyway (as a careless caller could leave them) still get the reference's bits.
+TEST(Simd, BandsWithTheirOwnRatesMatchTheReference) {
+  if (!engine_simd_path_supported(ENGINE_SIMD_AVX2)) GTEST_SKIP() << "no AVX2 here";
+  Engine a = make_engine(48000, {{PARAM_LFO_ON, 1}});
+  svf_set_sample_rate(&a.bands[1], 44100.0f);
+  svf_set_sample_rate(&a.bands[2], 96000.0f);
+  engine_reset(&a);
+  Engine b = a;
+  a.simd_path = ENGINE_SIMD_AVX2;
+  const std::vector<float> in = test_signal(4800);
+  std::vector<float> fast(in.size()), reference(in.size());
+  engine_process(&a, in.data(), fast.data(), static_cast<uint32_t>(in.size()));
+  engine_process_reference(&b, in.data(), reference.data(), static_cast<uint32_t>(in.size()));
+  EXPECT_EQ(std::memcmp(fast.data(), reference.data(), in.size() * sizeof(float)), 0);
 }
 
 // The primitives over awkward inputs: signed zeros, tiny and huge magnitudes, whole numbers,

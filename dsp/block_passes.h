@@ -1,0 +1,38 @@
+// The fast sample loop of engine_process, as passes over chunks of a block. The sample loop of
+// the reference path interleaves cheap serial recurrences with expensive pure functions of
+// their results; here each kind runs on its own, so that the pure functions run across time in
+// SIMD lanes and every serial recurrence is a short loop the processor can pipeline:
+//
+//   1. serial: the envelope detector and the LFO's increment and phase;
+//   2. four samples at a time: the LFO's wraps (with the random draws, in order), its shape and
+//      the modulated pedal position;
+//   3. four samples at a time: the three band targets of every sample (vocal_targets);
+//   4. serial, the three bands in lanes: the glides of cutoff, prewarp and Q;
+//   5. across all lanes of the chunk: the coefficients, pure functions of the glided values;
+//   6. serial, the three bands in lanes: the filter recurrence, the mix and the bypass.
+//
+// Every value is computed by the reference's own single-precision operations in its order, so
+// the output keeps its bits. Two facts make the split exact rather than approximate: the band
+// targets are a pure function of the pedal position (a settings change marks them stale), and
+// each band's coefficients are pure functions of its smoothed values, which reset establishes
+// and every glide keeps (the reference recomputes a coefficient exactly when its inputs move).
+// A chunk whose pedal stands on the targets with every band settled skips passes 3 to 5. The
+// LFO's shape is only computed where an output needs it: with the LFO's gain at zero it adds a
+// signed zero to the pedal, which changes no tuning, so only the block's last sample needs it.
+// [audio thread; realtime-safe]
+#pragma once
+
+#include <cstdint>
+
+#include "engine.h"
+
+// Run the n > 0 samples of a block on the engine, after block_start; the same bits as the
+// reference sample loop. The first runs on every x86-64 processor; the second only where
+// cpu_has_avx2() is true. [audio thread; realtime-safe]
+void block_passes_run_sse2(Engine* e, const float* in, float* out, uint32_t n);
+void block_passes_run_avx2(Engine* e, const float* in, float* out, uint32_t n);
+
+// True when the processor has AVX2 and the operating system saves its registers. Asks the
+// processor itself (cpuid, xgetbv), which under a hypervisor may trap: call it only outside the
+// audio path. [any non-audio thread]
+bool cpu_has_avx2();

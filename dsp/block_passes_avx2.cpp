@@ -1,0 +1,219 @@
+// The block passes compiled for AVX2 (no FMA: the build forbids contraction and FMA is not
+// enabled), for processors that have it. The serial passes are the baseline's, in VEX
+// encoding; the LFO shapes and the band targets run eight samples per 256-bit step, the
+// coefficients two. The shared headers come first,
+// compiled for the baseline, so that an out-of-line copy of one of their inline functions
+// never holds AVX2 code.
+#include <emmintrin.h>
+#include <immintrin.h>
+
+#include <limits>
+
+#include "block_passes.h"
+#include "fast_math.h"
+#include "fast_math_simd.h"
+#include "formant.h"
+#include "formant_simd.h"
+#include "lfo.h"
+#include "lfo_simd.h"
+#include "smoothing.h"
+
+// Everything below is compiled for AVX2, each compiler by its own pragma.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC target("avx2")
+#endif
+
+#include "fast_math_avx2.h"
+
+namespace {
+
+// simd_select in one instruction: blendv takes each lane from the sign bit of the mask, and
+// every mask here is a comparison's all ones or all zeros.
+inline __m128 lane_select(__m128 mask, __m128 if_set, __m128 if_clear) { return _mm_blendv_ps(if_clear, if_set, mask); }
+constexpr uint32_t BAND_STRIDE = 3;
+
+#include "block_passes_impl.h"
+
+inline __m256 avx2_set1(float x) { return _mm256_set1_ps(x); }
+
+// lfo_shape_value4 for eight warped phases.
+inline __m256 lfo_shape_value8(__m256 q, float w, __m256 hold) {
+  const __m256 half = avx2_set1(0.5f);
+  if (w < 2.0f) {
+    const __m256 t = _mm256_add_ps(_mm256_mul_ps(avx2_abs(_mm256_sub_ps(q, half)), avx2_set1(-4.0f)), avx2_set1(1.0f));
+    const __m256 c = avx2_sin_turns(_mm256_mul_ps(t, avx2_set1(0.25f)));
+    return _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(t, c), avx2_set1(w - 1.0f)), c);
+  }
+  if (w < 2.99900007f) {
+    const float a = fast_rcp(3.0f - w) * 4.0f;
+    const __m256 r = _mm256_sub_ps(_mm256_mul_ps(avx2_set1(a), q), avx2_set1(1.0f));
+    __m256 v = avx2_select(_mm256_cmp_ps(q, half, _CMP_LT_OS), r, _mm256_sub_ps(avx2_set1(a * 0.5f), r));
+    v = avx2_select(_mm256_cmp_ps(v, avx2_set1(-1.0f), _CMP_LT_OS), avx2_set1(-1.0f), v);
+    v = avx2_select(_mm256_cmp_ps(v, avx2_set1(1.0f), _CMP_GT_OS), avx2_set1(1.0f), v);
+    return v;
+  }
+  const __m256 sq = avx2_select(_mm256_cmp_ps(q, half, _CMP_LT_OS), avx2_set1(1.0f),
+                                avx2_select(_mm256_cmp_ps(q, half, _CMP_EQ_OQ), _mm256_setzero_ps(), avx2_set1(-1.0f)));
+  const float t = w - 3.0f > 0.0f ? w - 3.0f : 0.0f;
+  return _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(hold, sq), avx2_set1(t)), sq);
+}
+
+// Pass 2, eight samples per step.
+__attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool last_chunk, bool positions) {
+  const float gain = e->lfo_on * e->lfo_depth;
+  const bool shapes = lfo_shapes_needed(e);
+  const float s = e->lfo_skew;
+  const __m256 s1 = avx2_set1(s), s2 = avx2_set1(s + s);
+  const __m256 rise_k = avx2_set1(fast_rcp(s + s)), fall_k = avx2_set1(fast_rcp(2.0f - (s + s)));
+  const __m256 offset = avx2_set1(e->lfo_sync_offset);
+  const __m256 position = avx2_set1(e->position);
+  float hold = e->lfo_hold;
+  uint64_t rand_state = e->rand_state;
+  for (uint32_t g = 0; g < c->n; g += 8) {
+    const uint32_t count = c->n - g < 8 ? c->n - g : 8;
+    const __m256 phases = _mm256_loadu_ps(c->phase + g);
+    const __m256 ds = _mm256_loadu_ps(c->d + g);
+    const __m256 ps = e->lfo_sync ? avx2_frac(_mm256_add_ps(phases, offset)) : phases;
+    const int wraps =
+        _mm256_movemask_ps(_mm256_cmp_ps(avx2_floor(ps), avx2_floor(_mm256_sub_ps(ps, ds)), _CMP_NEQ_UQ)) & ((1 << count) - 1);
+    const bool chunk_end = g + 8 >= c->n, last_group = last_chunk && chunk_end;
+    // Mostly no lane wraps, and every lane holds the same value.
+    __m256 holds = _mm256_set1_ps(hold);
+    if (wraps) {
+      alignas(32) float lanes[8];
+      for (uint32_t j = 0; j < 8; ++j) {
+        if (wraps & (1 << j)) hold = rand_float(&rand_state);
+        lanes[j] = hold;
+      }
+      holds = _mm256_load_ps(lanes);
+    }
+    __m256 value = _mm256_setzero_ps();
+    if (shapes || last_group) {
+      const __m256 rise = _mm256_mul_ps(rise_k, ps);
+      const __m256 fall = _mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(ps, avx2_set1(1.0f)), s2), fall_k);
+      const __m256 q = avx2_select(_mm256_cmp_ps(s1, ps, _CMP_GT_OS), rise, fall);
+      const __m256 v = lfo_shape_value8(q, e->lfo_shape, holds);
+      value = _mm256_mul_ps(_mm256_add_ps(v, avx2_set1(e->lfo_bias)), avx2_set1(gain));
+    }
+    if (positions || chunk_end) {
+      __m256 p = _mm256_add_ps(_mm256_add_ps(position, _mm256_loadu_ps(c->env + g)), value);
+      p = avx2_select(_mm256_cmp_ps(p, _mm256_setzero_ps(), _CMP_GE_OS), p, _mm256_setzero_ps());
+      p = avx2_select(_mm256_cmp_ps(p, avx2_set1(1.0f), _CMP_GT_OS), avx2_set1(1.0f), p);
+      _mm256_storeu_ps(c->p + g, p);
+    }
+    if (last_group) {
+      alignas(32) float lanes[8];
+      _mm256_store_ps(lanes, ps);
+      e->out_lfo_phase = lanes[count - 1];
+      _mm256_store_ps(lanes, value);
+      e->out_lfo = lanes[count - 1];
+    }
+  }
+  e->lfo_hold = hold;
+  e->rand_state = rand_state;
+  pad_to_eight(c->p, c->n);
+}
+
+// Per-sample band vectors of eight samples from three vectors over them.
+void transpose_bands8(__m256 b0, __m256 b1, __m256 b2, __m128* out) {
+  transpose_bands(_mm256_castps256_ps128(b0), _mm256_castps256_ps128(b1), _mm256_castps256_ps128(b2), out);
+  transpose_bands(_mm256_extractf128_ps(b0, 1), _mm256_extractf128_ps(b1, 1), _mm256_extractf128_ps(b2, 1), out + 4);
+}
+
+// Pass 3, eight samples per step, lane j for sample j.
+__attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c) {
+  const __m256 one = avx2_set1(1.0f);
+  for (uint32_t g = 0; g < c->n; g += 8) {
+    const __m256 p = _mm256_loadu_ps(c->p + g);
+    __m256 v[VOCAL_CONTROLS];
+    if (e->mid_on) {
+      const __m256 pp = _mm256_add_ps(p, p);
+      const __m256 upper = _mm256_cmp_ps(pp, one, _CMP_GE_OS);
+      const __m256 t = avx2_select(upper, _mm256_sub_ps(pp, one), pp);
+      for (int i = 0; i < VOCAL_CONTROLS; ++i) {
+        const __m256 a = avx2_select(upper, avx2_set1(e->mid[i]), avx2_set1(e->heel[i]));
+        const __m256 b = avx2_select(upper, avx2_set1(e->toe[i]), avx2_set1(e->mid[i]));
+        v[i] = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(b, a), t), a);
+      }
+    } else {
+      for (int i = 0; i < VOCAL_CONTROLS; ++i) {
+        const __m256 a = avx2_set1(e->heel[i]);
+        v[i] = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(avx2_set1(e->toe[i]), a), p), a);
+      }
+    }
+    const __m256 f1 = avx2_pow2(_mm256_add_ps(_mm256_mul_ps(v[VOCAL_JAW], avx2_set1(2.03242159f)), avx2_set1(7.78135967f)));
+    const __m256 f2 = avx2_pow2(_mm256_add_ps(_mm256_mul_ps(v[VOCAL_TONGUE], avx2_set1(1.8845228f)), avx2_set1(9.3442955f)));
+    const __m256 f3 = avx2_pow2(_mm256_add_ps(_mm256_mul_ps(v[VOCAL_COLOR], avx2_set1(0.63226819f)), avx2_set1(10.9657841f)));
+    const __m256 u = _mm256_sub_ps(one, v[VOCAL_SEX]);
+    const __m256 w = _mm256_sub_ps(one, v[VOCAL_AGE]);
+    const __m256 u18 = _mm256_mul_ps(u, avx2_set1(0.179999948f));
+    const __m256 s = _mm256_add_ps(
+        _mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(u, avx2_set1(0.100000024f)), avx2_set1(0.350000024f)), u18), w),
+        _mm256_add_ps(u18, one));
+    const __m256 c1 = _mm256_mul_ps(f1, s), c2 = _mm256_mul_ps(f2, s), c3 = _mm256_mul_ps(f3, s);
+    transpose_bands8(c1, c2, c3, c->cutoff + g);
+    transpose_bands8(_mm256_mul_ps(c1, avx2_set1(0.0125f)), _mm256_mul_ps(c2, avx2_set1(0.00999999978f)),
+                     _mm256_mul_ps(c3, avx2_set1(0.00833333377f)), c->q + g);
+  }
+}
+
+// Pass 5 over the packed bands, eight values (two samples and two thirds) per step, in three
+// loops: each has short dependency chains, so the processor overlaps many steps of it, where
+// one loop over the whole chain of sine, cosine and four reciprocals would wait on its latency.
+// The tangent's two factors wait in kbl and hp_x. Every band has the same prewarp constants
+// (one sample rate sets them all; block_passes_run_avx2 checks), so the lanes need no pattern.
+// The last step reads up to seven values past the chunk's end, which repeat its last sample.
+__attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
+  const uint32_t m = BAND_STRIDE * c->n;
+  const __m128 last_ps = band_load(c->ps, c->n - 1), last_cs = band_load(c->cs, c->n - 1);
+  const __m128 last_qs = band_load(c->qs, c->n - 1);
+  for (uint32_t i = c->n; i < c->n + 3; ++i) {
+    band_store(c->ps, i, last_ps), band_store(c->cs, i, last_cs), band_store(c->qs, i, last_qs);
+  }
+  const __m256 t_k = _mm256_set1_ps(_mm_cvtss_f32(k->t_k)), prewarp_max = _mm256_set1_ps(_mm_cvtss_f32(k->prewarp_max));
+  const __m256 fs_to_turns = _mm256_set1_ps(ONE_POLE_FS_TO_FS_2PI), one = _mm256_set1_ps(1.0f);
+  for (uint32_t i = 0; i < m; i += 8) {
+    const __m256 f = _mm256_min_ps(_mm256_loadu_ps(c->ps + i), prewarp_max);
+    const __m256 x = _mm256_mul_ps(_mm256_mul_ps(t_k, f), fs_to_turns);
+    _mm256_storeu_ps(c->kf + i, f);
+    _mm256_storeu_ps(c->kbl + i, avx2_sin_turns(x));
+    _mm256_storeu_ps(c->hp_x + i, avx2_cos_turns(x));
+  }
+  for (uint32_t i = 0; i < m; i += 8) {
+    const __m256 kf = _mm256_mul_ps(avx2_rcp(_mm256_loadu_ps(c->kf + i)),
+                                    _mm256_mul_ps(_mm256_loadu_ps(c->kbl + i), avx2_rcp(_mm256_loadu_ps(c->hp_x + i))));
+    const __m256 kbl = _mm256_mul_ps(_mm256_loadu_ps(c->cs + i), kf);
+    _mm256_storeu_ps(c->kf + i, kf);
+    _mm256_storeu_ps(c->kbl + i, kbl);
+    _mm256_storeu_ps(c->hp_hb + i, _mm256_add_ps(avx2_rcp(_mm256_loadu_ps(c->qs + i)), kbl));
+  }
+  for (uint32_t i = 0; i < m; i += 8) {
+    const __m256 hp_hb = _mm256_loadu_ps(c->hp_hb + i), kbl = _mm256_loadu_ps(c->kbl + i);
+    _mm256_storeu_ps(c->hp_x + i, avx2_rcp(_mm256_add_ps(one, _mm256_mul_ps(hp_hb, kbl))));
+  }
+  bank_take_last_coefficients(k, c);
+}
+
+// True when the three bands' prewarp constants are equal, as one sample rate sets them.
+bool bands_share_prewarp_constants(const Engine* e) {
+  for (int i = 1; i < 3; ++i) {
+    if (fast_bits(e->bands[i].t_k) != fast_bits(e->bands[0].t_k) ||
+        fast_bits(e->bands[i].prewarp_max) != fast_bits(e->bands[0].prewarp_max)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void block_passes_run_avx2(Engine* e, const float* in, float* out, uint32_t n) {
+  if (!bands_share_prewarp_constants(e)) return block_passes_run_sse2(e, in, out, n);
+  run_all(e, in, out, n);
+}
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif

@@ -1,0 +1,396 @@
+// The passes of block_passes.h, in their order, included by one source file per instruction
+// set inside its anonymous namespace, after the headers below: block_passes_sse2.cpp (the
+// baseline every x86-64 processor runs) and block_passes_avx2.cpp (compiled for AVX2, chosen at
+// run time). Each file defines pass_coefficients, the one pass with its own wide form, after
+// this one. Each pass copies the state it advances into locals and writes it back after its
+// loop, so that the compiler keeps it in registers.
+//
+// (No include guard: meant to be included once per instruction set, after that file's
+// lane_select (simd_select, or one instruction where the instruction set has it) and its
+// BAND_STRIDE (floats per sample in the per-band arrays: 4, one vector per sample, or 3, the
+// three bands packed so that the coefficient pass wastes no lane).)
+
+
+// Samples per chunk: the per-sample arrays of one chunk take about 5.5 KiB of stack, and a
+// block keeps two chunks.
+constexpr uint32_t CHUNK = 32;
+constexpr uint32_t BAND_ROOM = 4 * CHUNK + 8;
+
+// The per-sample values handed from pass to pass. Arrays of floats are padded to a multiple
+// of eight samples with copies of the last one, for the passes that run several at a time.
+struct Chunk {
+  uint32_t n;                    // samples in this chunk, 1..CHUNK
+  alignas(16) float x[CHUNK];    // input sample, silence for a non-finite or absurd one
+  alignas(16) float a[CHUNK];    // its magnitude
+  alignas(16) float env[CHUNK];  // envelope contribution
+  alignas(16) float phase[CHUNK];  // LFO phase after the step
+  alignas(16) float d[CHUNK];      // phase increment of the step
+  alignas(16) float p[CHUNK];      // modulated pedal position
+  __m128 cutoff[CHUNK], q[CHUNK];  // band targets
+  // Per sample and band, BAND_STRIDE floats per sample (see band_load): the smoothed cutoff,
+  // prewarp and Q after the glide, and the coefficients of the filter step. Room for the
+  // widest stride and for a pass's last step reading past the end.
+  alignas(32) float cs[BAND_ROOM], ps[BAND_ROOM], qs[BAND_ROOM];
+  alignas(32) float kf[BAND_ROOM], kbl[BAND_ROOM], hp_hb[BAND_ROOM], hp_x[BAND_ROOM];
+};
+
+// The three bands of sample i in lanes 0..2 (lane 3 is whatever follows: the next sample's
+// band 0 with a stride of 3, and thrown away like every lane 3).
+inline __m128 band_load(const float* a, uint32_t i) { return _mm_loadu_ps(a + BAND_STRIDE * i); }
+inline void band_store(float* a, uint32_t i, __m128 v) { _mm_storeu_ps(a + BAND_STRIDE * i, v); }
+
+void pad_to_eight(float* a, uint32_t n) {
+  for (uint32_t i = n; i % 8; ++i) a[i] = a[n - 1];
+}
+
+// Before pass 1: fast_sample_or_silence and fast_abs of every input sample, four at a time
+// with the same integer operations.
+__attribute__((noinline)) void pass_inputs(const float* in, Chunk* c) {
+  uint32_t i = 0;
+  for (; i + 4 <= c->n; i += 4) {
+    const __m128i b = _mm_castps_si128(_mm_loadu_ps(in + i));
+    const __m128i exponent = _mm_and_si128(_mm_srli_epi32(b, 23), _mm_set1_epi32(0xFF));
+    const __m128 x = _mm_castsi128_ps(_mm_and_si128(b, _mm_cmplt_epi32(exponent, _mm_set1_epi32(191))));
+    _mm_store_ps(c->x + i, x);
+    _mm_store_ps(c->a + i, simd_abs(x));
+  }
+  for (; i < c->n; ++i) {
+    c->x[i] = fast_sample_or_silence(in[i]);
+    c->a[i] = fast_abs(c->x[i]);
+  }
+}
+
+// Pass 1: env_tick and the serial half of lfo_tick for every sample.
+__attribute__((noinline)) void pass_envelope_and_phase(Engine* e, Chunk* c) {
+  float level = e->env_level;
+  const float up = e->env_coeffs.m_a1_up, down = e->env_coeffs.m_a1_down;
+  const float gain = e->env_on * e->env_depth;
+  float inc = e->inc;
+  const float inc_target = e->inc_target, inc_m = e->inc_coeffs.m_a1_up;
+  float phase = e->lfo_phase;
+  for (uint32_t i = 0; i < c->n; ++i) {
+    const float a = c->a[i];
+    const float m = a < level ? down : up;
+    level = (level - a) * m + a;
+    c->env[i] = level * gain;
+    inc = (inc - inc_target) * inc_m + inc_target;
+    const float d = fast_abs(inc) < LFO_MIN_INC ? 0.0f : inc;
+    phase = lfo_wrap_phase(phase + d);
+    c->phase[i] = phase;
+    c->d[i] = d;
+  }
+  e->env_level = level;
+  e->inc = inc;
+  e->lfo_phase = phase;
+  pad_to_eight(c->env, c->n);
+  pad_to_eight(c->phase, c->n);
+  pad_to_eight(c->d, c->n);
+}
+
+// Pass 2: the rest of lfo_tick several samples at a time (the wraps, with the random draws in
+// order, and the shape), and the clamped pedal position. The shape is computed where the LFO
+// has a gain, and for the block's last sample (out_lfo); the position for every sample, or
+// with positions false only for the chunk's last group of samples (out_position). Defined by
+// each instruction set's file.
+void pass_lfo_and_position(Engine* e, Chunk* c, bool last_chunk, bool positions);
+
+// Whether pass 2 computes shapes beyond the block's last sample.
+bool lfo_shapes_needed(const Engine* e) { return !(e->lfo_on * e->lfo_depth == 0.0f) || !fast_is_finite(e->lfo_bias); }
+
+// Lanes 0..2 of four per-sample vectors from three vectors over four samples (lane 3 repeats
+// band 0, as in the bank).
+void transpose_bands(__m128 b0, __m128 b1, __m128 b2, __m128* out) {
+  __m128 r0 = b0, r1 = b1, r2 = b2, r3 = b0;
+  _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+  out[0] = r0, out[1] = r1, out[2] = r2, out[3] = r3;
+}
+
+// Pass 3: vocal_targets for several samples at a time, with the operations of
+// vocal_targets. Defined by each instruction set's file.
+void pass_targets(const Engine* e, Chunk* c);
+
+// Pass 4: the glides of svf_update, sample by sample, bands in lanes.
+struct glide_state {
+  __m128 cs, ps, qs;                  // smoothed cutoff, prewarp and Q
+  __m128 m, sticky_sq, pk, pf;        // constant within the block
+};
+
+glide_state glides_load(const svf_bank* k) {
+  return {k->cutoff_state, k->prewarp_state, k->q_state, k->m, k->sticky_sq, k->prewarp_k, k->prewarp_freq};
+}
+
+void glides_store(const glide_state& g, svf_bank* k, const Chunk* c) {
+  k->cutoff_state = g.cs, k->prewarp_state = g.ps, k->q_state = g.qs;
+  k->cutoff = c->cutoff[c->n - 1];
+  k->q = c->q[c->n - 1];
+}
+
+inline void glide_sample(glide_state* g, Chunk* c, uint32_t i) {
+  const __m128 cutoff = c->cutoff[i], q = c->q[i];
+  const __m128 pw_target = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(cutoff, g->pf), g->pk), g->pf);
+  const __m128 cutoff_moved = _mm_cmpneq_ps(cutoff, g->cs);
+  const __m128 pw_moved = _mm_cmpneq_ps(pw_target, g->ps);
+  const __m128 q_moved = _mm_cmpneq_ps(q, g->qs);
+  {
+    const __m128 y = svf_bank_smooth_step(g->cs, cutoff, g->m);
+    const __m128 d = _mm_sub_ps(y, cutoff);
+    const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), _mm_mul_ps(_mm_mul_ps(cutoff, g->sticky_sq), cutoff));
+    g->cs = lane_select(cutoff_moved, lane_select(snap, cutoff, y), g->cs);
+  }
+  {
+    const __m128 y = svf_bank_smooth_step(g->ps, pw_target, g->m);
+    const __m128 d = _mm_sub_ps(y, pw_target);
+    const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), _mm_mul_ps(_mm_mul_ps(pw_target, g->sticky_sq), pw_target));
+    g->ps = lane_select(_mm_and_ps(cutoff_moved, pw_moved), lane_select(snap, pw_target, y), g->ps);
+  }
+  {
+    const __m128 y = svf_bank_smooth_step(g->qs, q, g->m);
+    const __m128 d = _mm_sub_ps(y, q);
+    const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), g->sticky_sq);
+    g->qs = lane_select(q_moved, lane_select(snap, q, y), g->qs);
+  }
+  band_store(c->cs, i, g->cs);
+  band_store(c->ps, i, g->ps);
+  band_store(c->qs, i, g->qs);
+}
+
+__attribute__((noinline)) void pass_glides(svf_bank* k, Chunk* c) {
+  glide_state g = glides_load(k);
+  for (uint32_t i = 0; i < c->n; ++i) glide_sample(&g, c, i);
+  glides_store(g, k, c);
+}
+
+// Pass 5: the coefficients of svf_update from the glided values of every sample, and the
+// bank's coefficients from the last one. Defined by each instruction set's file.
+void pass_coefficients(svf_bank* k, Chunk* c);
+
+// The bank keeps the coefficients of the chunk's last sample.
+void bank_take_last_coefficients(svf_bank* k, const Chunk* c) {
+  const uint32_t last = c->n - 1;
+  k->kf = band_load(c->kf, last), k->kbl = band_load(c->kbl, last);
+  k->hp_hb = band_load(c->hp_hb, last), k->hp_x = band_load(c->hp_x, last);
+  k->k = simd_rcp(band_load(c->qs, last));
+}
+
+// One filter sample of svf_step in every band, and formant_step's weighted sum.
+struct filter_memories {
+  __m128 hp, lp, bp, cutoff;
+};
+
+inline float filter_step(filter_memories* s, __m128 x, __m128 kf, __m128 kbl, __m128 hp_hb, __m128 hp_x, __m128 cutoff) {
+  const __m128 kk = _mm_mul_ps(kf, s->cutoff);
+  const __m128 lp_xz1 = _mm_add_ps(_mm_mul_ps(kk, s->bp), s->lp);
+  const __m128 bp_xz1 = _mm_add_ps(_mm_mul_ps(kk, s->hp), s->bp);
+  const __m128 hp = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(x, _mm_mul_ps(hp_hb, bp_xz1)), lp_xz1), hp_x);
+  const __m128 bp = _mm_add_ps(_mm_mul_ps(kbl, hp), bp_xz1);
+  s->lp = _mm_add_ps(_mm_mul_ps(kbl, bp), lp_xz1);
+  s->hp = hp;
+  s->bp = bp;
+  s->cutoff = cutoff;
+  const float b0 = _mm_cvtss_f32(bp);
+  const float b1 = _mm_cvtss_f32(_mm_shuffle_ps(bp, bp, 1));
+  const float b2 = _mm_cvtss_f32(_mm_shuffle_ps(bp, bp, 2));
+  return (b1 * 0.446683586f + b0) + b2 * 0.251188636f;
+}
+
+// The mix and bypass smoothers and the output blend of one sample.
+struct blend_state {
+  float mix, mix_target, mix_m, bypass, bypass_target, bypass_m;
+};
+
+inline float blend(blend_state* b, float x, float y) {
+  b->mix = (b->mix - b->mix_target) * b->mix_m + b->mix_target;
+  const float w = (y - x) * b->mix + x;
+  b->bypass = (b->bypass - b->bypass_target) * b->bypass_m + b->bypass_target;
+  return (w - x) * b->bypass + x;
+}
+
+blend_state blend_load(const Engine* e) {
+  return {e->mix_smoothed, e->mix_target, e->mix_coeffs.m_a1_up,
+          e->bypass_smoothed, e->bypass_target, e->bypass_coeffs.m_a1_up};
+}
+
+void blend_store(const blend_state& b, Engine* e) {
+  e->mix_smoothed = b.mix;
+  e->bypass_smoothed = b.bypass;
+}
+
+filter_memories memories_load(const svf_bank* k) { return {k->hp_z1, k->lp_z1, k->bp_z1, k->cutoff_z1}; }
+
+void memories_store(const filter_memories& s, svf_bank* k) {
+  k->hp_z1 = s.hp, k->lp_z1 = s.lp, k->bp_z1 = s.bp, k->cutoff_z1 = s.cutoff;
+}
+
+// Pass 6 while the tuning moves: each sample with its own coefficients.
+inline void filter_moving_sample(filter_memories* s, blend_state* b, const Chunk* c, uint32_t i, float* out) {
+  const float x = c->x[i];
+  const float y = filter_step(s, _mm_set1_ps(x), band_load(c->kf, i), band_load(c->kbl, i), band_load(c->hp_hb, i),
+                              band_load(c->hp_x, i), band_load(c->cs, i));
+  out[i] = blend(b, x, y);
+}
+
+__attribute__((noinline)) void pass_filter_moving(Engine* e, svf_bank* k, const Chunk* c, float* out) {
+  filter_memories s = memories_load(k);
+  blend_state b = blend_load(e);
+  for (uint32_t i = 0; i < c->n; ++i) filter_moving_sample(&s, &b, c, i, out);
+  memories_store(s, k);
+  blend_store(b, e);
+}
+
+// Passes 4 and 6 in one loop, a chunk apart: the glides of chunk g and the filter of the
+// chunk before it, f, whose coefficients are ready. Two independent recurrences, which the
+// processor runs side by side. f is a whole chunk, never shorter than g.
+__attribute__((noinline)) void pass_glides_and_filter(Engine* e, svf_bank* k, Chunk* g, const Chunk* f, float* f_out) {
+  glide_state gs = glides_load(k);
+  filter_memories s = memories_load(k);
+  blend_state b = blend_load(e);
+  uint32_t i = 0;
+  for (; i < g->n; ++i) {
+    glide_sample(&gs, g, i);
+    filter_moving_sample(&s, &b, f, i, f_out);
+  }
+  for (; i < f->n; ++i) filter_moving_sample(&s, &b, f, i, f_out);
+  glides_store(gs, k, g);
+  memories_store(s, k);
+  blend_store(b, e);
+}
+
+// Pass 6 while the bands stand on their targets: one set of coefficients.
+__attribute__((noinline)) void pass_filter_settled(Engine* e, svf_bank* k, const Chunk* c, float* out) {
+  filter_memories s = memories_load(k);
+  blend_state b = blend_load(e);
+  const __m128 kf = k->kf, kbl = k->kbl, hp_hb = k->hp_hb, hp_x = k->hp_x, cs = k->cutoff_state;
+  for (uint32_t i = 0; i < c->n; ++i) {
+    const float x = c->x[i];
+    out[i] = blend(&b, x, filter_step(&s, _mm_set1_ps(x), kf, kbl, hp_hb, hp_x, cs));
+  }
+  memories_store(s, k);
+  blend_store(b, e);
+}
+
+// Passes 1 and 6 in one loop, for a chunk whose pedal cannot move (no envelope or LFO gain)
+// and whose bands are settled: the envelope, the LFO phase and the filter are independent
+// recurrences, which the processor then runs side by side.
+__attribute__((noinline)) void pass_settled_in_one(Engine* e, svf_bank* k, Chunk* c, float* out) {
+  float level = e->env_level;
+  const float up = e->env_coeffs.m_a1_up, down = e->env_coeffs.m_a1_down;
+  const float gain = e->env_on * e->env_depth;
+  float inc = e->inc;
+  const float inc_target = e->inc_target, inc_m = e->inc_coeffs.m_a1_up;
+  float phase = e->lfo_phase;
+  filter_memories s = memories_load(k);
+  blend_state b = blend_load(e);
+  const __m128 kf = k->kf, kbl = k->kbl, hp_hb = k->hp_hb, hp_x = k->hp_x, cs = k->cutoff_state;
+  for (uint32_t i = 0; i < c->n; ++i) {
+    const float x = c->x[i], a = c->a[i];
+    const float m = a < level ? down : up;
+    level = (level - a) * m + a;
+    c->env[i] = level * gain;
+    inc = (inc - inc_target) * inc_m + inc_target;
+    const float d = fast_abs(inc) < LFO_MIN_INC ? 0.0f : inc;
+    phase = lfo_wrap_phase(phase + d);
+    c->phase[i] = phase;
+    c->d[i] = d;
+    out[i] = blend(&b, x, filter_step(&s, _mm_set1_ps(x), kf, kbl, hp_hb, hp_x, cs));
+  }
+  e->env_level = level;
+  e->inc = inc;
+  e->lfo_phase = phase;
+  memories_store(s, k);
+  blend_store(b, e);
+  pad_to_eight(c->env, c->n);
+  pad_to_eight(c->phase, c->n);
+  pad_to_eight(c->d, c->n);
+}
+
+// True when svf_update would find nothing to move in any band.
+bool bank_settled(const svf_bank* k) {
+  const __m128 pw_target = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(k->cutoff, k->prewarp_freq), k->prewarp_k), k->prewarp_freq);
+  const __m128 moved = _mm_or_ps(_mm_or_ps(_mm_cmpneq_ps(k->cutoff, k->cutoff_state), _mm_cmpneq_ps(pw_target, k->prewarp_state)),
+                                 _mm_cmpneq_ps(k->q, k->q_state));
+  return (_mm_movemask_ps(moved) & 7) == 0;
+}
+
+// True when every sample's pedal equals the one the targets were set for.
+bool pedal_on_targets(const Chunk* c, float targets_p) {
+  for (uint32_t i = 0; i < c->n; ++i) {
+    if (!(c->p[i] == targets_p)) return false;
+  }
+  return true;
+}
+
+// The pedal of every sample while neither the envelope nor the LFO can move it, up to the sign
+// of a zero (which changes no tuning); NaN while they can.
+float fixed_pedal(const Engine* e) {
+  if (!(e->env_on * e->env_depth == 0.0f) || !(e->lfo_on * e->lfo_depth == 0.0f) || !fast_is_finite(e->lfo_bias)) {
+    return std::numeric_limits<float>::quiet_NaN();
+  }
+  float p = e->position + 0.0f;
+  p = p >= 0.0f ? p : 0.0f;
+  return p > 1.0f ? 1.0f : p;
+}
+
+// The block's chunks, the moving ones a pipeline of two stages: a chunk's filter runs beside
+// the next chunk's glides, so one chunk may wait with its coefficients ready ("pending") until
+// the next is glided, or until a chunk that needs the filter first, or the block's end.
+struct chunk_pipeline {
+  Chunk chunks[2];
+  Chunk* pending;     // glided and with coefficients, its filter still to run; or null
+  float* pending_out;
+};
+
+void flush_pending(Engine* e, svf_bank* k, chunk_pipeline* pl) {
+  if (!pl->pending) return;
+  pass_filter_moving(e, k, pl->pending, pl->pending_out);
+  pl->pending = nullptr;
+}
+
+void run_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c, const float* in, float* out, bool last_chunk,
+               float fixed_p) {
+  const uint32_t last = c->n - 1;
+  if (fixed_p == e->targets_p && bank_settled(k)) {
+    flush_pending(e, k, pl);
+    pass_inputs(in, c);
+    pass_settled_in_one(e, k, c, out);
+    pass_lfo_and_position(e, c, last_chunk, false);
+  } else {
+    pass_inputs(in, c);
+    pass_envelope_and_phase(e, c);
+    pass_lfo_and_position(e, c, last_chunk, true);
+    if (pedal_on_targets(c, e->targets_p) && bank_settled(k)) {
+      flush_pending(e, k, pl);
+      pass_filter_settled(e, k, c, out);
+    } else {
+      pass_targets(e, c);
+      if (pl->pending) {
+        pass_glides_and_filter(e, k, c, pl->pending, pl->pending_out);
+      } else {
+        pass_glides(k, c);
+      }
+      pass_coefficients(k, c);
+      pl->pending = c;
+      pl->pending_out = out;
+      e->targets_p = c->p[last];
+    }
+  }
+  e->out_position = c->p[last] * 100.0f;
+  e->out_env = c->env[last];
+}
+
+// The whole sample loop.
+void run_all(Engine* e, const float* in, float* out, uint32_t n) {
+  svf_bank bank;
+  svf_bank_load(&bank, e);
+  chunk_pipeline pl;
+  pl.pending = nullptr;
+  pl.pending_out = nullptr;
+  const float fixed_p = fixed_pedal(e);
+  for (uint32_t at = 0, index = 0; at < n; at += CHUNK, index ^= 1) {
+    Chunk* c = &pl.chunks[index];  // never the pending one, which is the other
+    c->n = n - at < CHUNK ? n - at : CHUNK;
+    run_chunk(e, &bank, &pl, c, in + at, out + at, at + c->n == n, fixed_p);
+  }
+  flush_pending(e, &bank, &pl);
+  e->bands_settled = bank_settled(&bank) ? 1 : 0;
+  svf_bank_store(&bank, e);
+}

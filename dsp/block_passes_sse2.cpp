@@ -1,0 +1,144 @@
+// The block passes for the SSE2 baseline that every x86-64 processor runs.
+#include <emmintrin.h>
+
+#include <limits>
+
+#include "block_passes.h"
+#include "fast_math.h"
+#include "fast_math_simd.h"
+#include "formant.h"
+#include "formant_simd.h"
+#include "lfo.h"
+#include "lfo_simd.h"
+#include "smoothing.h"
+
+namespace {
+
+inline __m128 lane_select(__m128 mask, __m128 if_set, __m128 if_clear) { return simd_select(mask, if_set, if_clear); }
+constexpr uint32_t BAND_STRIDE = 4;
+
+#include "block_passes_impl.h"
+
+// Pass 2, four samples per step.
+__attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool last_chunk, bool positions) {
+  const float gain = e->lfo_on * e->lfo_depth;
+  const bool shapes = lfo_shapes_needed(e);
+  const float s = e->lfo_skew;
+  const __m128 s1 = _mm_set1_ps(s), s2 = _mm_set1_ps(s + s);
+  const __m128 rise_k = _mm_set1_ps(fast_rcp(s + s)), fall_k = _mm_set1_ps(fast_rcp(2.0f - (s + s)));
+  const __m128 offset = _mm_set1_ps(e->lfo_sync_offset);
+  const __m128 position = _mm_set1_ps(e->position);
+  float hold = e->lfo_hold;
+  uint64_t rand_state = e->rand_state;
+  for (uint32_t g = 0; g < c->n; g += 4) {
+    const uint32_t count = c->n - g < 4 ? c->n - g : 4;
+    const __m128 phases = _mm_load_ps(c->phase + g);
+    const __m128 ds = _mm_load_ps(c->d + g);
+    const __m128 ps = e->lfo_sync ? simd_frac(_mm_add_ps(phases, offset)) : phases;
+    const int wraps = _mm_movemask_ps(_mm_cmpneq_ps(simd_floor(ps), simd_floor(_mm_sub_ps(ps, ds)))) & ((1 << count) - 1);
+    const bool chunk_end = g + 4 >= c->n, last_group = last_chunk && chunk_end;
+    // Mostly no lane wraps, and every lane holds the same value.
+    __m128 holds = _mm_set1_ps(hold);
+    if (wraps) {
+      alignas(16) float lanes[4];
+      for (uint32_t j = 0; j < 4; ++j) {
+        if (wraps & (1 << j)) hold = rand_float(&rand_state);
+        lanes[j] = hold;
+      }
+      holds = _mm_load_ps(lanes);
+    }
+    __m128 value = _mm_setzero_ps();
+    if (shapes || last_group) {
+      const __m128 rise = _mm_mul_ps(rise_k, ps);
+      const __m128 fall = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(ps, _mm_set1_ps(1.0f)), s2), fall_k);
+      const __m128 q = lane_select(_mm_cmpgt_ps(s1, ps), rise, fall);
+      const __m128 v = lfo_shape_value4(q, e->lfo_shape, holds);
+      value = _mm_mul_ps(_mm_add_ps(v, _mm_set1_ps(e->lfo_bias)), _mm_set1_ps(gain));
+    }
+    if (positions || chunk_end) {
+      __m128 p = _mm_add_ps(_mm_add_ps(position, _mm_load_ps(c->env + g)), value);
+      p = lane_select(_mm_cmpge_ps(p, _mm_setzero_ps()), p, _mm_setzero_ps());
+      p = lane_select(_mm_cmpgt_ps(p, _mm_set1_ps(1.0f)), _mm_set1_ps(1.0f), p);
+      _mm_store_ps(c->p + g, p);
+    }
+    if (last_group) {
+      alignas(16) float lanes[4];
+      _mm_store_ps(lanes, ps);
+      e->out_lfo_phase = lanes[count - 1];
+      _mm_store_ps(lanes, value);
+      e->out_lfo = lanes[count - 1];
+    }
+  }
+  e->lfo_hold = hold;
+  e->rand_state = rand_state;
+  pad_to_eight(c->p, c->n);
+}
+
+// Pass 3, four samples per step, lane j for sample j.
+__attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c) {
+  const __m128 one = _mm_set1_ps(1.0f);
+  for (uint32_t g = 0; g < c->n; g += 4) {
+    const __m128 p = _mm_load_ps(c->p + g);
+    __m128 v[VOCAL_CONTROLS];
+    if (e->mid_on) {
+      const __m128 pp = _mm_add_ps(p, p);
+      const __m128 upper = _mm_cmpge_ps(pp, one);
+      const __m128 t = lane_select(upper, _mm_sub_ps(pp, one), pp);
+      for (int i = 0; i < VOCAL_CONTROLS; ++i) {
+        const __m128 a = lane_select(upper, _mm_set1_ps(e->mid[i]), _mm_set1_ps(e->heel[i]));
+        const __m128 b = lane_select(upper, _mm_set1_ps(e->toe[i]), _mm_set1_ps(e->mid[i]));
+        v[i] = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(b, a), t), a);
+      }
+    } else {
+      for (int i = 0; i < VOCAL_CONTROLS; ++i) {
+        const __m128 a = _mm_set1_ps(e->heel[i]);
+        v[i] = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(e->toe[i]), a), p), a);
+      }
+    }
+    const __m128 f1 = simd_pow2(_mm_add_ps(_mm_mul_ps(v[VOCAL_JAW], _mm_set1_ps(2.03242159f)), _mm_set1_ps(7.78135967f)));
+    const __m128 f2 = simd_pow2(_mm_add_ps(_mm_mul_ps(v[VOCAL_TONGUE], _mm_set1_ps(1.8845228f)), _mm_set1_ps(9.3442955f)));
+    const __m128 f3 = simd_pow2(_mm_add_ps(_mm_mul_ps(v[VOCAL_COLOR], _mm_set1_ps(0.63226819f)), _mm_set1_ps(10.9657841f)));
+    const __m128 u = _mm_sub_ps(one, v[VOCAL_SEX]);
+    const __m128 w = _mm_sub_ps(one, v[VOCAL_AGE]);
+    const __m128 u18 = _mm_mul_ps(u, _mm_set1_ps(0.179999948f));
+    const __m128 s = _mm_add_ps(
+        _mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_mul_ps(u, _mm_set1_ps(0.100000024f)), _mm_set1_ps(0.350000024f)), u18), w),
+        _mm_add_ps(u18, one));
+    const __m128 c1 = _mm_mul_ps(f1, s), c2 = _mm_mul_ps(f2, s), c3 = _mm_mul_ps(f3, s);
+    transpose_bands(c1, c2, c3, c->cutoff + g);
+    transpose_bands(_mm_mul_ps(c1, _mm_set1_ps(0.0125f)), _mm_mul_ps(c2, _mm_set1_ps(0.00999999978f)),
+                    _mm_mul_ps(c3, _mm_set1_ps(0.00833333377f)), c->q + g);
+  }
+}
+
+// Pass 5, one sample (the three bands and a copy of band 0) per step, in three loops: each has
+// short dependency chains, so the processor overlaps many steps of it, where one loop over the
+// whole chain of sine, cosine and four reciprocals would wait on its latency. The tangent's two
+// factors wait in kbl and hp_x.
+__attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
+  const __m128 t_k = k->t_k, prewarp_max = k->prewarp_max;
+  const __m128 fs_to_turns = _mm_set1_ps(ONE_POLE_FS_TO_FS_2PI), one = _mm_set1_ps(1.0f);
+  for (uint32_t i = 0; i < c->n; ++i) {
+    const __m128 f = _mm_min_ps(band_load(c->ps, i), prewarp_max);
+    const __m128 x = _mm_mul_ps(_mm_mul_ps(t_k, f), fs_to_turns);
+    band_store(c->kf, i, f);
+    band_store(c->kbl, i, simd_sin_turns(x));
+    band_store(c->hp_x, i, simd_cos_turns(x));
+  }
+  for (uint32_t i = 0; i < c->n; ++i) {
+    const __m128 kf =
+        _mm_mul_ps(simd_rcp(band_load(c->kf, i)), _mm_mul_ps(band_load(c->kbl, i), simd_rcp(band_load(c->hp_x, i))));
+    const __m128 kbl = _mm_mul_ps(band_load(c->cs, i), kf);
+    band_store(c->kf, i, kf);
+    band_store(c->kbl, i, kbl);
+    band_store(c->hp_hb, i, _mm_add_ps(simd_rcp(band_load(c->qs, i)), kbl));
+  }
+  for (uint32_t i = 0; i < c->n; ++i) {
+    band_store(c->hp_x, i, simd_rcp(_mm_add_ps(one, _mm_mul_ps(band_load(c->hp_hb, i), band_load(c->kbl, i)))));
+  }
+  bank_take_last_coefficients(k, c);
+}
+
+}  // namespace
+
+void block_passes_run_sse2(Engine* e, const float* in, float* out, uint32_t n) { run_all(e, in, out, n); }
