@@ -16,9 +16,9 @@ namespace {
 
 constexpr const char* kDataFile = "korvo-yawpa.ttl";
 
-// Released versions carry an even, non-zero minor version (odd ones mark development builds).
-constexpr int kMinorVersion = 2;
-constexpr int kMicroVersion = 0;
+// From the project version (yawpa_settings.h); both even, as released versions carry.
+constexpr int kMinorVersion = YAWPA_LV2_MINOR_VERSION;
+constexpr int kMicroVersion = YAWPA_LV2_MICRO_VERSION;
 
 // The shortest decimal that reads back as the same float, always in plain decimal notation
 // with a point, so that Turtle reads a decimal literal and the host's default equals the
