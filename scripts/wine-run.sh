@@ -3,6 +3,12 @@
 # first use). CTest calls this as the cross build's emulator.
 set -eu
 export WINEDEBUG=-all
+# Wine names files on the Unix side in the locale's character set: without a UTF-8 locale (a
+# bare CI shell has none) a path beyond ASCII cannot be created at all.
+case "${LC_ALL:-${LC_CTYPE:-${LANG:-}}}" in
+  *UTF-8* | *utf8* | *UTF8* | *utf-8*) ;;
+  *) export LC_ALL=C.UTF-8 ;;
+esac
 export WINEPREFIX="${WINEPREFIX:-$HOME/.local/share/yawpa-wineprefix}"
 # No Mono or Gecko: nothing of ours needs them, and their install prompt would stall a run.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"

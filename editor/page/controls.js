@@ -1,0 +1,308 @@
+// The panel's controls: knobs, the pedal and switches, one per input parameter. Each control
+// turns the user's gestures into the protocol's "b", "s", "e" messages and shows the values
+// the editor sends. A drag, a held key or a burst of wheel turns is one gesture: "b" with its
+// first new value, "s" for each further value, "e" with the last. A click on a switch, a
+// double-click (or Delete) that resets to the default are gestures of one value ("b", "e").
+// While the user holds a gesture, values arriving for that control are not shown: the
+// control does not jump away under the user's hand, and the host echoes the final value.
+"use strict";
+
+var YawpaControls = (function () {
+  var KNOB_DRAG_PIXELS = 200;  // CSS pixels of vertical drag for a knob's whole travel
+  var FINE = 0.1;              // Shift: a tenth of the usual speed
+  var KEY_STEP = 0.01;         // travel per arrow key or wheel notch
+  var KEY_PAGE = 0.1;          // travel per Page Up or Page Down
+  var WHEEL_PIXELS = 100;      // one wheel notch, in the wheel event's pixels
+  var WHEEL_GESTURE_MS = 300;  // a wheel gesture ends this long after the last notch
+  var SVG = "http://www.w3.org/2000/svg";
+
+  var controls = [];
+
+  function element(tag, className, parent) {
+    var e = document.createElement(tag);
+    if (className) e.className = className;
+    if (parent) parent.appendChild(e);
+    return e;
+  }
+
+  function svgElement(tag, attributes, parent) {
+    var e = document.createElementNS(SVG, tag);
+    for (var name in attributes) e.setAttribute(name, attributes[name]);
+    parent.appendChild(e);
+    return e;
+  }
+
+  // --- Values ------------------------------------------------------------------------
+
+  // The travel (0..1) a value stands at; an unknown value counts as the default.
+  function travelOf(c) {
+    var v = c.value === c.value ? c.value : c.param.def;
+    return YawpaFormat.toTravel(c.param, YawpaFormat.clamp(c.param, v));
+  }
+
+  function render(c) {
+    var p = c.param;
+    var known = c.value === c.value;
+    var shown = known ? YawpaFormat.clamp(p, c.value) : p.min;
+    c.valueText.textContent = YawpaFormat.text(p, c.value);
+    if (c.kind === "switch") {
+      c.input.setAttribute("aria-checked", known && c.value >= 0.5 ? "true" : "false");
+    } else {
+      c.input.setAttribute("aria-valuenow", String(shown));
+      c.input.setAttribute("aria-valuetext", YawpaFormat.spoken(p, c.value));
+      c.draw(c, known ? YawpaFormat.toTravel(p, shown) : 0);
+    }
+    c.root.classList.toggle("unknown", !known);
+    if (c.onChange) c.onChange(c);
+  }
+
+  // A value from the editor. [page message]
+  function show(c, v) {
+    if (c.gesture) return;
+    c.value = v !== v ? NaN : c.kind === "switch" ? (v >= 0.5 ? 1 : 0) : YawpaFormat.clamp(c.param, v);
+    render(c);
+  }
+
+  // --- Gestures ------------------------------------------------------------------------
+
+  function startGesture(c, source) {
+    if (c.gesture && c.gesture.source !== source) finishGesture(c);
+    if (!c.gesture) c.gesture = {source: source, begun: false, timer: 0};
+    return c.gesture;
+  }
+
+  function moveGesture(c, v) {
+    var g = c.gesture;
+    if (Object.is(v, c.value)) return;
+    c.value = v;
+    if (g.begun) YawpaProtocol.set(c.param.index, v);
+    else YawpaProtocol.begin(c.param.index, v);
+    g.begun = true;
+    render(c);
+  }
+
+  function finishGesture(c) {
+    var g = c.gesture;
+    if (!g) return;
+    clearTimeout(g.timer);
+    c.gesture = null;
+    if (g.begun) YawpaProtocol.end(c.param.index, c.value);
+  }
+
+  // A complete edit of one value: a switch click, a reset.
+  function edit(c, v) {
+    finishGesture(c);
+    startGesture(c, "edit");
+    c.value = NaN;  // so that moveGesture always sends, even for the same value
+    moveGesture(c, v);
+    finishGesture(c);
+  }
+
+  function reset(c) { edit(c, YawpaFormat.snap(c.param, c.param.def)); }
+
+  function stepped(c, travelStep, integerStep) {
+    if (c.param.kind === "integer") {
+      var base = c.value === c.value ? c.value : c.param.def;
+      return YawpaFormat.snap(c.param, base + integerStep);
+    }
+    return YawpaFormat.fromTravel(c.param, travelOf(c) + travelStep);
+  }
+
+  var keyActions = {
+    ArrowUp: function (c, f) { return stepped(c, KEY_STEP * f, 1); },
+    ArrowRight: function (c, f) { return stepped(c, KEY_STEP * f, 1); },
+    ArrowDown: function (c, f) { return stepped(c, -KEY_STEP * f, -1); },
+    ArrowLeft: function (c, f) { return stepped(c, -KEY_STEP * f, -1); },
+    PageUp: function (c) { return stepped(c, KEY_PAGE, 3); },
+    PageDown: function (c) { return stepped(c, -KEY_PAGE, -3); },
+    Home: function (c) { return YawpaFormat.snap(c.param, c.param.min); },
+    End: function (c) { return YawpaFormat.snap(c.param, c.param.max); },
+  };
+
+  function onKeyDown(c, e) {
+    if (e.key === "Delete" || e.key === "Backspace") {
+      e.preventDefault();
+      reset(c);
+      return;
+    }
+    var action = keyActions[e.key];
+    if (!action) return;
+    e.preventDefault();
+    startGesture(c, "key");
+    moveGesture(c, action(c, e.shiftKey ? FINE : 1));
+  }
+
+  function onKeyUp(c, e) {
+    if (keyActions[e.key] && c.gesture && c.gesture.source === "key") finishGesture(c);
+  }
+
+  function onWheel(c, e) {
+    e.preventDefault();
+    var pixels = e.deltaMode === 1 ? e.deltaY * 33 : e.deltaMode === 2 ? e.deltaY * 400 : e.deltaY;
+    var notches = -pixels / WHEEL_PIXELS;
+    if (!notches) return;
+    var g = startGesture(c, "wheel");
+    if (c.param.kind === "integer") {
+      g.notches = (g.notches || 0) + notches;
+      var whole = g.notches < 0 ? Math.ceil(g.notches) : Math.floor(g.notches);
+      g.notches -= whole;
+      if (whole) moveGesture(c, stepped(c, 0, whole));
+    } else {
+      moveGesture(c, YawpaFormat.fromTravel(c.param, travelOf(c) + notches * KEY_STEP * (e.shiftKey ? FINE : 1)));
+    }
+    clearTimeout(g.timer);
+    g.timer = setTimeout(function () { finishGesture(c); }, WHEEL_GESTURE_MS);
+  }
+
+  function onPointerDown(c, e) {
+    if (e.button !== 0) return;
+    e.preventDefault();
+    c.input.focus();
+    c.input.setPointerCapture(e.pointerId);
+    var g = startGesture(c, "drag");
+    g.y = e.clientY;
+    g.travel = travelOf(c);
+  }
+
+  function onPointerMove(c, e) {
+    var g = c.gesture;
+    if (!g || g.source !== "drag") return;
+    var dy = g.y - e.clientY;
+    g.y = e.clientY;
+    g.travel += dy / c.dragPixels(c) * (e.shiftKey ? FINE : 1);
+    g.travel = g.travel < 0 ? 0 : g.travel > 1 ? 1 : g.travel;
+    moveGesture(c, YawpaFormat.fromTravel(c.param, g.travel));
+  }
+
+  function onPointerEnd(c) {
+    if (c.gesture && c.gesture.source === "drag") finishGesture(c);
+  }
+
+  function bindSlider(c) {
+    var i = c.input;
+    i.addEventListener("pointerdown", function (e) { onPointerDown(c, e); });
+    i.addEventListener("pointermove", function (e) { onPointerMove(c, e); });
+    i.addEventListener("pointerup", function () { onPointerEnd(c); });
+    i.addEventListener("pointercancel", function () { onPointerEnd(c); });
+    i.addEventListener("lostpointercapture", function () { onPointerEnd(c); });
+    i.addEventListener("dblclick", function (e) { e.preventDefault(); reset(c); });
+    i.addEventListener("keydown", function (e) { onKeyDown(c, e); });
+    i.addEventListener("keyup", function (e) { onKeyUp(c, e); });
+    i.addEventListener("blur", function () { finishGesture(c); });
+    i.addEventListener("wheel", function (e) { onWheel(c, e); }, {passive: false});
+  }
+
+  // --- The three kinds ---------------------------------------------------------------
+
+  function make(param, kind, parent) {
+    var root = element("div", "control " + kind, parent);
+    root.dataset.key = param.key;
+    var c = {param: param, kind: kind, root: root, value: YawpaFormat.snap(param, param.def), gesture: null};
+    controls[param.index] = c;
+    return c;
+  }
+
+  function sliderInput(c) {
+    var i = c.input;
+    i.tabIndex = 0;
+    i.setAttribute("role", "slider");
+    i.setAttribute("aria-label", c.param.title);
+    i.setAttribute("aria-valuemin", String(c.param.min));
+    i.setAttribute("aria-valuemax", String(c.param.max));
+    i.title = c.param.title + " (double-click or Delete: default; Shift: fine)";
+    bindSlider(c);
+  }
+
+  // Arc of a knob from angle a0 to a1 (degrees, 0 up, clockwise) on radius r around 50,50.
+  function arc(a0, a1, r) {
+    function point(a) {
+      var rad = (a - 90) * Math.PI / 180;
+      return (50 + r * Math.cos(rad)).toFixed(2) + " " + (50 + r * Math.sin(rad)).toFixed(2);
+    }
+    var large = Math.abs(a1 - a0) > 180 ? 1 : 0;
+    var sweep = a1 > a0 ? 1 : 0;
+    return "M " + point(a0) + " A " + r + " " + r + " 0 " + large + " " + sweep + " " + point(a1);
+  }
+
+  var KNOB_SWEEP = 135;
+
+  function drawKnob(c, t) {
+    var a = -KNOB_SWEEP + 2 * KNOB_SWEEP * t;
+    var origin = c.param.min < 0 ? 0 : -KNOB_SWEEP;  // bipolar knobs fill from the centre
+    c.fill.setAttribute("d", Math.abs(a - origin) < 0.5 ? "M 50 50" : arc(Math.min(origin, a), Math.max(origin, a), 40));
+    c.pointer.setAttribute("transform", "rotate(" + a.toFixed(2) + " 50 50)");
+  }
+
+  function knob(param, parent, label) {
+    var c = make(param, "knob", parent);
+    element("div", "label", c.root).textContent = label;
+    c.input = element("div", "knob-face", c.root);
+    var svg = svgElement("svg", {viewBox: "0 0 100 100", "aria-hidden": "true", focusable: "false"}, c.input);
+    svgElement("path", {"class": "track", d: arc(-KNOB_SWEEP, KNOB_SWEEP, 40)}, svg);
+    c.fill = svgElement("path", {"class": "fill", d: "M 50 50"}, svg);
+    svgElement("circle", {"class": "cap", cx: 50, cy: 50, r: 28}, svg);
+    c.pointer = svgElement("line", {"class": "pointer", x1: 50, y1: 30, x2: 50, y2: 14}, svg);
+    c.valueText = element("div", "value", c.root);
+    c.draw = drawKnob;
+    c.dragPixels = function () { return KNOB_DRAG_PIXELS; };
+    sliderInput(c);
+    render(c);
+    return c;
+  }
+
+  function drawPedal(c, t) {
+    c.root.style.setProperty("--travel", t.toFixed(4));
+  }
+
+  // The pedal: a tall fader from heel (bottom) to toe (top); dragging it the height of its
+  // track moves it from end to end. Output 32, the modulated position, rides on it.
+  function pedal(param, parent) {
+    var c = make(param, "pedal", parent);
+    element("div", "label", c.root).textContent = "Toe";
+    c.input = element("div", "pedal-track", c.root);
+    element("div", "pedal-fill", c.input);
+    element("div", "pedal-mod", c.input);
+    element("div", "pedal-handle", c.input);
+    element("div", "label heel", c.root).textContent = "Heel";
+    c.valueText = element("div", "value", c.root);
+    c.input.setAttribute("aria-orientation", "vertical");
+    c.draw = drawPedal;
+    c.dragPixels = function (self) { return Math.max(40, self.input.clientHeight); };
+    sliderInput(c);
+    render(c);
+    return c;
+  }
+
+  // Shows the modulated position (percent) on the pedal.
+  function pedalShowModulation(c, percent) {
+    var t = percent === percent ? Math.min(1, Math.max(0, percent / 100)) : 0;
+    c.root.style.setProperty("--mod", t.toFixed(4));
+  }
+
+  function toggleSwitch(param, parent, label) {
+    var c = make(param, "switch", parent);
+    c.input = element("button", "switch-face", c.root);
+    c.input.type = "button";
+    c.input.setAttribute("role", "switch");
+    c.input.setAttribute("aria-label", param.title);
+    element("span", "switch-led", c.input).setAttribute("aria-hidden", "true");
+    element("span", "switch-label", c.input).textContent = label;
+    c.valueText = element("span", "value", c.root);
+    c.valueText.setAttribute("aria-hidden", "true");
+    c.input.addEventListener("click", function () {
+      edit(c, c.value === c.value && c.value >= 0.5 ? 0 : 1);
+    });
+    render(c);
+    return c;
+  }
+
+  return {
+    knob: knob,
+    pedal: pedal,
+    toggle: toggleSwitch,
+    show: show,
+    pedalShowModulation: pedalShowModulation,
+    byIndex: function (i) { return controls[i]; },
+    all: function () { return controls.filter(Boolean); },
+  };
+})();

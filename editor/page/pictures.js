@@ -1,0 +1,155 @@
+// The two live drawings: the filter's response with its three formants at the modulated
+// pedal position, and one cycle of the LFO with its phase and output. Both are canvases
+// drawn at the screen's device pixel ratio, so they stay sharp on high-density screens and
+// when the window is resized.
+"use strict";
+
+var YawpaPictures = (function () {
+  var F_LOW = 100, F_HIGH = 8000;  // Hz, the response's frequency axis
+  var DB_LOW = -30, DB_HIGH = 42;  // its level axis; a formant's peak gain is its Q
+  var WEIGHTS = [1, 0.446683586, 0.251188636];  // the bands' levels in the wet sum
+
+  function font(weight, rem) {
+    var root = parseFloat(getComputedStyle(document.documentElement).fontSize) || 15;
+    return weight + " " + Math.max(9, root * rem).toFixed(1) + "px system-ui, sans-serif";
+  }
+
+  function colour(name) {
+    return getComputedStyle(document.documentElement).getPropertyValue(name).trim();
+  }
+
+  // A canvas that redraws itself when its size or the pixel ratio changes; draw(ctx, w, h)
+  // works in CSS pixels.
+  function canvasPicture(canvas, draw) {
+    var picture = {canvas: canvas, draw: draw, queued: false};
+    function paint() {
+      picture.queued = false;
+      var ratio = window.devicePixelRatio || 1;
+      var w = canvas.clientWidth, h = canvas.clientHeight;
+      if (!w || !h) return;
+      var pw = Math.round(w * ratio), ph = Math.round(h * ratio);
+      if (canvas.width !== pw || canvas.height !== ph) {
+        canvas.width = pw;
+        canvas.height = ph;
+      }
+      var ctx = canvas.getContext("2d");
+      ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+      ctx.clearRect(0, 0, w, h);
+      draw(ctx, w, h);
+    }
+    picture.redraw = function () {
+      if (picture.queued) return;
+      picture.queued = true;
+      requestAnimationFrame(paint);
+    };
+    new ResizeObserver(picture.redraw).observe(canvas);
+    return picture;
+  }
+
+  // Level in dB of the three band-passes' weighted sum at frequency f (analogue prototype of
+  // the engine's state-variable band-pass: gain Q at its centre).
+  function level(formants, f) {
+    var re = 0, im = 0;
+    for (var i = 0; i < 3; ++i) {
+      var x = f / formants.cutoff[i], q = formants.q[i];
+      var dr = 1 - x * x, di = x / q, d = dr * dr + di * di;
+      re += WEIGHTS[i] * (x * x / q) / d;
+      im += WEIGHTS[i] * (x * dr) / d;
+    }
+    return 10 * Math.log10(re * re + im * im + 1e-12);
+  }
+
+  function xOf(f, w) { return Math.log(f / F_LOW) / Math.log(F_HIGH / F_LOW) * w; }
+  function yOf(db, h) { return (DB_HIGH - db) / (DB_HIGH - DB_LOW) * h; }
+
+  function drawGrid(ctx, w, h) {
+    ctx.strokeStyle = colour("--grid");
+    ctx.fillStyle = colour("--text-dim");
+    ctx.lineWidth = 1;
+    ctx.font = font(400, 0.7);
+    ctx.textBaseline = "bottom";
+    [200, 500, 1000, 2000, 5000].forEach(function (f) {
+      var x = Math.round(xOf(f, w)) + 0.5;
+      ctx.beginPath();
+      ctx.moveTo(x, 0);
+      ctx.lineTo(x, h);
+      ctx.stroke();
+      ctx.fillText(f >= 1000 ? f / 1000 + "k" : String(f), x + 3, h - 2);
+    });
+    [0, 20].forEach(function (db) {
+      var y = Math.round(yOf(db, h)) + 0.5;
+      ctx.beginPath();
+      ctx.moveTo(0, y);
+      ctx.lineTo(w, y);
+      ctx.stroke();
+    });
+  }
+
+  function drawResponse(ctx, w, h, formants) {
+    drawGrid(ctx, w, h);
+    if (!formants) return;
+    var curve = new Path2D();
+    for (var px = 0; px <= w; px += 1) {
+      var f = F_LOW * Math.pow(F_HIGH / F_LOW, px / w);
+      var y = yOf(level(formants, f), h);
+      if (px === 0) curve.moveTo(px, y);
+      else curve.lineTo(px, y);
+    }
+    var area = new Path2D(curve);
+    area.lineTo(w, h);
+    area.lineTo(0, h);
+    area.closePath();
+    var gradient = ctx.createLinearGradient(0, 0, 0, h);
+    gradient.addColorStop(0, colour("--accent-fill"));
+    gradient.addColorStop(1, "rgba(0, 0, 0, 0)");
+    ctx.fillStyle = gradient;
+    ctx.fill(area);
+    ctx.strokeStyle = colour("--accent");
+    ctx.lineWidth = 2;
+    ctx.stroke(curve);
+    ctx.fillStyle = colour("--text");
+    ctx.textBaseline = "top";
+    ctx.font = font(600, 0.75);
+    for (var i = 0; i < 3; ++i) {
+      var x = xOf(formants.cutoff[i], w);
+      var top = yOf(level(formants, formants.cutoff[i]), h);
+      ctx.beginPath();
+      ctx.arc(x, top, 3, 0, 2 * Math.PI);
+      ctx.fill();
+      var label = "F" + (i + 1);
+      var tx = Math.min(Math.max(x - ctx.measureText(label).width / 2, 2), w - 24);
+      ctx.fillText(label, tx, Math.max(top - 20, 2));
+    }
+  }
+
+  function drawLfo(ctx, w, h, cycle, phase, out) {
+    var mid = h / 2, scale = h / 2 - 3;  // +-1 of position travel fills the height
+    ctx.strokeStyle = colour("--grid");
+    ctx.lineWidth = 1;
+    ctx.beginPath();
+    ctx.moveTo(0, Math.round(mid) + 0.5);
+    ctx.lineTo(w, Math.round(mid) + 0.5);
+    ctx.stroke();
+    if (cycle) {
+      ctx.beginPath();
+      for (var k = 0; k <= cycle.length; ++k) {
+        var v = cycle[k % cycle.length];
+        var y = mid - Math.max(-1, Math.min(1, v)) * scale;
+        if (k === 0) ctx.moveTo(0, y);
+        else ctx.lineTo(k / cycle.length * w, y);
+      }
+      ctx.strokeStyle = colour("--accent-2");
+      ctx.lineWidth = 2;
+      ctx.stroke();
+    }
+    if (phase === phase && out === out) {
+      var x = Math.max(0, Math.min(1, phase)) * w;
+      ctx.fillStyle = colour("--text");
+      ctx.beginPath();
+      ctx.arc(x, mid - Math.max(-1, Math.min(1, out)) * scale, 3.5, 0, 2 * Math.PI);
+      ctx.fill();
+    }
+  }
+
+  return {canvasPicture: canvasPicture, drawResponse: drawResponse, drawLfo: drawLfo};
+})();

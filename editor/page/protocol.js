@@ -1,0 +1,72 @@
+// The page's side of the editor's message protocol, carried by WebView2 string messages
+// (window.chrome.webview):
+//   page to editor   "b IIIIIIII VVVVVVVV"  a gesture begins, with its first value
+//                    "s IIIIIIII VVVVVVVV"  a value within the gesture
+//                    "e IIIIIIII VVVVVVVV"  the gesture ends, with its final value
+//                    "g"                    send every value
+//                    "m TEXT"               a request for the news store
+//   editor to page   "s IIIIIIII VVVVVVVV"  a parameter value (inputs and outputs)
+//                    "m TEXT"               a news store reply
+// I is the parameter index and V the 32 bits of the single-precision plain value, both in
+// hexadecimal. Values are never written in decimal, so -0, infinities and NaN cross intact.
+"use strict";
+
+var YawpaProtocol = (function () {
+  var floats = new Float32Array(1);
+  var words = new Uint32Array(floats.buffer);
+
+  function hex8(n) { return ("0000000" + (n >>> 0).toString(16)).slice(-8); }
+  function bitsOf(v) { floats[0] = v; return words[0]; }
+  function fromBits(b) { words[0] = b; return floats[0]; }
+
+  var webview = null;
+  var onValue = function () {};
+  var onText = function () {};
+
+  function post(text) {
+    if (webview) webview.postMessage(text);
+  }
+
+  // A gesture message for input parameter index and plain value v.
+  function gesture(letter, index, v) {
+    var p = YAWPA_PARAMS[index];
+    if (!p || p.output) return;  // outputs only ever arrive
+    post(letter + " " + hex8(index) + " " + hex8(bitsOf(v)));
+  }
+
+  var valueMessage = /^s ([0-9a-fA-F]{1,8}) ([0-9a-fA-F]{1,8})$/;
+
+  function receive(event) {
+    var text = event && event.data;
+    if (typeof text !== "string") return;
+    if (text.charAt(0) === "m" && text.charAt(1) === " ") {
+      onText(text.slice(2));
+      return;
+    }
+    var m = valueMessage.exec(text);
+    if (!m) return;
+    var index = parseInt(m[1], 16);
+    if (index < YAWPA_PARAMS.length) onValue(index, fromBits(parseInt(m[2], 16)));
+  }
+
+  // Binds the page to the editor and asks for every value. [page load]
+  function start(handlers) {
+    onValue = handlers.value;
+    onText = handlers.text;
+    webview = window.chrome && window.chrome.webview ? window.chrome.webview : null;
+    if (!webview) return false;
+    webview.addEventListener("message", receive);
+    post("g");
+    return true;
+  }
+
+  return {
+    start: start,
+    begin: function (i, v) { gesture("b", i, v); },
+    set: function (i, v) { gesture("s", i, v); },
+    end: function (i, v) { gesture("e", i, v); },
+    sendText: function (text) { post("m " + text); },
+    bitsOf: bitsOf,
+    hex8: hex8,
+  };
+})();
