@@ -1,4 +1,4 @@
-// The LV2 UI against a recording editor (fake_editor.h) whose window lives on a thread of its
+// The LV2 UI against a recording editor (recording_editor.h) whose window lives on a thread of its
 // own: instantiate with and without the host's parent, touch and log features, the page's
 // gestures as the host's write and touch functions see them, and port_event values as the
 // page is shown them. lv2_ui.cpp is linked in; this test plays the host.
@@ -14,7 +14,7 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
-#include "fake_editor.h"
+#include "recording_editor.h"
 #include "lv2/lv2_ports.h"
 #include "lv2/lv2_ui.h"
 #include "yawpa_settings.h"
@@ -69,7 +69,7 @@ struct UiTest : ::testing::Test {
   LV2UI_Widget widget = nullptr;
 
   void SetUp() override {
-    fake_editor = FakeEditorControl{};
+    recording_editor = RecordingEditorControl{};
     parent = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 800, nullptr, nullptr,
                              nullptr, nullptr);
     ASSERT_NE(parent, nullptr) << "no window: is there a display?";
@@ -77,7 +77,7 @@ struct UiTest : ::testing::Test {
   void TearDown() override {
     if (ui) lv2_ui_descriptor.cleanup(ui);
     DestroyWindow(parent);
-    EXPECT_EQ(fake_editor.created, fake_editor.destroyed) << "an editor was left open";
+    EXPECT_EQ(recording_editor.created, recording_editor.destroyed) << "an editor was left open";
   }
   LV2UI_Handle open(uint32_t offer, const char* bundle = "C:\\plug\\korvo-yawpa.lv2\\") {
     LV2_Feature f_parent = {LV2_UI__parent, parent};
@@ -98,7 +98,7 @@ struct UiTest : ::testing::Test {
   void port_event(uint32_t port, float x, uint32_t format = 0, uint32_t size = 4) {
     lv2_ui_descriptor.port_event(ui, port, size, format, &x);
   }
-  Editor* editor() { return fake_editor.last; }
+  Editor* editor() { return recording_editor.last; }
 };
 
 TEST_F(UiTest, TheDescriptorIsTheEditorWithTheIdleInterface) {
@@ -126,7 +126,7 @@ TEST_F(UiTest, WithAParentTheEditorIsItsChildAndTheWidgetIsItsWindow) {
   EXPECT_TRUE(host.log.empty());
   lv2_ui_descriptor.cleanup(ui);
   ui = nullptr;
-  EXPECT_EQ(1, fake_editor.destroyed);
+  EXPECT_EQ(1, recording_editor.destroyed);
 }
 
 TEST_F(UiTest, WithoutAParentTheEditorIsAWindowOfItsOwn) {
@@ -138,7 +138,7 @@ TEST_F(UiTest, WithoutAParentTheEditorIsAWindowOfItsOwn) {
 }
 
 TEST_F(UiTest, AnEditorThatCannotOpenLeavesNoUiAndNoWidget) {
-  fake_editor.fail_create = true;
+  recording_editor.fail_create = true;
   EXPECT_EQ(nullptr, open(OFFER_ALL));
   EXPECT_EQ(nullptr, widget);
   EXPECT_EQ(nullptr, lv2_ui_descriptor.instantiate(&lv2_ui_descriptor, YAWPA_LV2_URI, nullptr, record_write, &host,
@@ -155,7 +155,7 @@ TEST_F(UiTest, WithoutAMapTheLogSaysSoAndTheUiStillWorks) {
 
 TEST_F(UiTest, AGestureIsTouchedWrittenStepByStepAndReleased) {
   ASSERT_NE(nullptr, open(OFFER_ALL));
-  fake_editor_gesture(editor(), PARAM_MIX, {10, 30, 42});
+  recording_editor_gesture(editor(), PARAM_MIX, {10, 30, 42});
   const std::vector<std::string> expected = {"touch 4 on", "write 4 10 (4 bytes, format 0)", "write 4 30 (4 bytes, format 0)",
                                              "write 4 42 (4 bytes, format 0)", "touch 4 off"};
   EXPECT_EQ(expected, host.calls);
@@ -163,7 +163,7 @@ TEST_F(UiTest, AGestureIsTouchedWrittenStepByStepAndReleased) {
 
 TEST_F(UiTest, WithoutTouchTheHostGetsOnlyWrites) {
   ASSERT_NE(nullptr, open(OFFER_ALL & ~OFFER_TOUCH));
-  fake_editor_gesture(editor(), PARAM_MIX, {10, 42});
+  recording_editor_gesture(editor(), PARAM_MIX, {10, 42});
   const std::vector<std::string> expected = {"write 4 10 (4 bytes, format 0)", "write 4 42 (4 bytes, format 0)"};
   EXPECT_EQ(expected, host.calls);
 }

@@ -20,6 +20,10 @@ dir=$work/unpacked/$top
 [ "$(cd "$dir" && ls | tr '\n' ' ')" = "INSTALL.txt korvo-yawpa.lv2 korvo-yawpa.vst3 " ] ||
   { echo "unexpected contents: $(ls "$dir")" >&2; exit 1; }
 grep -q "korvo-yawpa.vst3" "$dir/INSTALL.txt"
+# The editor's page travels in both bundles, where the editor looks for it.
+for page in korvo-yawpa.vst3/Contents/Resources/index.html korvo-yawpa.lv2/index.html; do
+  [ -s "$dir/$page" ] || { echo "the archive has no $page" >&2; exit 1; }
+done
 
 # Windows programs get Windows paths: Wine maps the Unix root to drive Z:.
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }

@@ -1,4 +1,4 @@
-// The editor view against a recording editor (fake_editor.h) whose window lives on a thread
+// The editor view against a recording editor (recording_editor.h) whose window lives on a thread
 // of its own, inside a parent window of the test's: size bookkeeping, attach and remove, the
 // timer, the values pushed to the page, and the page's gestures as the host's handler sees
 // them. The controller and view are linked in; a recording handler plays the host.
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_editor.h"
+#include "recording_editor.h"
 #include "state/state_block.h"
 #include "vst3/controller.h"
 #include "vst3/factory.h"
@@ -38,7 +38,7 @@ struct RecordingHandler {
 };
 
 RecordingHandler* rec(void* self) { return static_cast<RecordingHandler*>(self); }
-size_t shown_now() { return fake_editor.last ? fake_editor.last->shown.size() : 0; }
+size_t shown_now() { return recording_editor.last ? recording_editor.last->shown.size() : 0; }
 
 vst3_result VST3_API rec_query(void*, const uint8_t*, void** obj) {
   *obj = nullptr;
@@ -120,7 +120,7 @@ struct ViewTest : ::testing::Test {
   HWND parent = nullptr;
 
   void SetUp() override {
-    fake_editor = FakeEditorControl{};
+    recording_editor = RecordingEditorControl{};
     c = static_cast<Vst3EditController*>(controller_create());
     ASSERT_NE(c, nullptr);
     pc = reinterpret_cast<PluginController*>(c);
@@ -135,7 +135,7 @@ struct ViewTest : ::testing::Test {
       c->table->release(c);
     }
     DestroyWindow(parent);
-    EXPECT_EQ(fake_editor.created, fake_editor.destroyed) << "an editor was left open";
+    EXPECT_EQ(recording_editor.created, recording_editor.destroyed) << "an editor was left open";
   }
   Vst3PlugView* new_view() { return c->table->create_view(c, "editor"); }
   static Vst3ViewRect size_of(Vst3PlugView* v) {
@@ -190,18 +190,18 @@ TEST_F(ViewTest, SizeTypesAndAttachmentFollowTheEditor) {
   Vst3ViewRect big = {0, 0, 800, 600};
   EXPECT_EQ(VST3_FALSE, v->table->on_size(v, &big));  // nothing to size yet
   EXPECT_EQ(VST3_OK, v->table->removed(v));           // never attached: nothing happens
-  EXPECT_EQ(0, fake_editor.destroyed);
+  EXPECT_EQ(0, recording_editor.destroyed);
 
   ASSERT_EQ(VST3_OK, v->table->attached(v, parent, "HWND"));
-  Editor* e = fake_editor.last;
+  Editor* e = recording_editor.last;
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(1, e->is_child);
   EXPECT_EQ(parent, e->parent);
   expect_rect(size_of(v), 700, 677);
   // A second attach while attached leaves the open editor alone.
   EXPECT_EQ(VST3_INVALID_ARGUMENT, v->table->attached(v, parent, "HWND"));
-  EXPECT_EQ(1, fake_editor.created);
-  EXPECT_EQ(e, fake_editor.last);
+  EXPECT_EQ(1, recording_editor.created);
+  EXPECT_EQ(e, recording_editor.last);
 
   const RECT before = window_rect(e->web_window);
   EXPECT_EQ(VST3_INVALID_ARGUMENT, v->table->on_size(v, nullptr));
@@ -224,26 +224,26 @@ TEST_F(ViewTest, SizeTypesAndAttachmentFollowTheEditor) {
   EXPECT_EQ(VST3_FALSE, v->table->on_focus(v, 1));
 
   EXPECT_EQ(VST3_OK, v->table->removed(v));
-  EXPECT_EQ(1, fake_editor.destroyed);
+  EXPECT_EQ(1, recording_editor.destroyed);
   expect_rect(size_of(v), 700, 677);
   EXPECT_EQ(VST3_FALSE, v->table->on_size(v, &moved));
   // Attached again after removal: a new editor at the default size.
   ASSERT_EQ(VST3_OK, v->table->attached(v, parent, "HWND"));
-  EXPECT_EQ(2, fake_editor.created);
+  EXPECT_EQ(2, recording_editor.created);
   expect_rect(size_of(v), 700, 677);
   // The last release closes an editor that is still open.
   EXPECT_EQ(0u, v->table->release(v));
-  EXPECT_EQ(2, fake_editor.destroyed);
+  EXPECT_EQ(2, recording_editor.destroyed);
 }
 
 TEST_F(ViewTest, AFailedEditorLeavesTheViewDetachedAndAttachableAgain) {
   Vst3PlugView* v = new_view();
-  fake_editor.fail_create = true;
+  recording_editor.fail_create = true;
   EXPECT_EQ(VST3_FALSE, v->table->attached(v, parent, "HWND"));
   expect_rect(size_of(v), 700, 677);
   Vst3ViewRect r = {0, 0, 800, 600};
   EXPECT_EQ(VST3_FALSE, v->table->on_size(v, &r));
-  fake_editor.fail_create = false;
+  recording_editor.fail_create = false;
   EXPECT_EQ(VST3_OK, v->table->attached(v, parent, "HWND"));
   v->table->release(v);
 }
@@ -251,14 +251,14 @@ TEST_F(ViewTest, AFailedEditorLeavesTheViewDetachedAndAttachableAgain) {
 TEST_F(ViewTest, TheTimerRunsTheEditorsIdleOnTheHostThread) {
   Vst3PlugView* v = new_view();
   ASSERT_EQ(VST3_OK, v->table->attached(v, parent, "HWND"));
-  Editor* e = fake_editor.last;
-  for (int i = 0; i < 100 && e->idle_calls < 3; ++i) fake_editor_pump(20);
+  Editor* e = recording_editor.last;
+  for (int i = 0; i < 100 && e->idle_calls < 3; ++i) recording_editor_pump(20);
   EXPECT_GE(e->idle_calls, 3);
   // Windows starts a timer only on a window of the calling thread; one on the editor's window
   // (the editor thread's) would not run here.
   EXPECT_EQ(GetCurrentThreadId(), e->idle_thread);
   v->table->removed(v);
-  fake_editor_pump(60);  // a stopped timer no longer reaches the closed editor (ASan-free check: no crash)
+  recording_editor_pump(60);  // a stopped timer no longer reaches the closed editor (ASan-free check: no crash)
   v->table->release(v);
 }
 
@@ -267,7 +267,7 @@ TEST_F(ViewTest, AttachShowsEveryValueInputsThenOutputs) {
   c->table->set_param_normalized(c, param_infos[PARAM_OUT_LFO].id, 0.75);
   Vst3PlugView* v = new_view();
   ASSERT_EQ(VST3_OK, v->table->attached(v, parent, "HWND"));
-  const auto& shown = fake_editor.last->shown;
+  const auto& shown = recording_editor.last->shown;
   ASSERT_EQ(static_cast<size_t>(PARAM_COUNT), shown.size());
   for (uint32_t i = 0; i < PARAM_COUNT; ++i) {
     EXPECT_EQ(i, shown[i].first);
@@ -282,8 +282,8 @@ TEST_F(ViewTest, TheEditorLoadsFromTheModuleFolders) {
   ASSERT_TRUE(vst3_module_attach());
   Vst3PlugView* v = new_view();
   ASSERT_EQ(VST3_OK, v->table->attached(v, parent, "HWND"));
-  EXPECT_EQ(std::string(vst3_module_folder()), fake_editor.last->loader_dir);
-  EXPECT_EQ(std::string(vst3_resources_folder()), fake_editor.last->resources_dir);
+  EXPECT_EQ(std::string(vst3_module_folder()), recording_editor.last->loader_dir);
+  EXPECT_EQ(std::string(vst3_resources_folder()), recording_editor.last->resources_dir);
   v->table->release(v);
   vst3_module_detach();
 }
@@ -314,7 +314,7 @@ TEST_F(ViewTest, GesturesBecomeHandlerCallsWithNormalizedValues) {
   ASSERT_EQ(VST3_OK, v->table->attached(v, parent, "HWND"));
   for (const GestureCase& g : kGestures) {
     handler.calls.clear();
-    fake_editor_gesture(fake_editor.last, g.index, g.page);
+    recording_editor_gesture(recording_editor.last, g.index, g.page);
     const vst3_param_id id = param_infos[g.index].id;
     // beginEdit, performEdit per value, endEdit.
     ASSERT_EQ(g.normalized.size() + 2, handler.calls.size()) << g.what;
@@ -337,14 +337,14 @@ TEST_F(ViewTest, PageValuesThatAreNotFiniteOrOutOfTheTableNeverReachTheHost) {
   const double before = pc->plain_values[PARAM_POSITION];
   for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                     -std::numeric_limits<float>::infinity()}) {
-    fake_editor_gesture(fake_editor.last, PARAM_POSITION, {bad, bad, bad});
+    recording_editor_gesture(recording_editor.last, PARAM_POSITION, {bad, bad, bad});
   }
-  fake_editor_gesture(fake_editor.last, PARAM_COUNT, {1, 2});
-  fake_editor_gesture(fake_editor.last, 0xFFFFFFFFu, {1, 2});
+  recording_editor_gesture(recording_editor.last, PARAM_COUNT, {1, 2});
+  recording_editor_gesture(recording_editor.last, 0xFFFFFFFFu, {1, 2});
   EXPECT_TRUE(handler.calls.empty());
   EXPECT_EQ(before, pc->plain_values[PARAM_POSITION]);
   // A finite value in a gesture that also carried a NaN still goes through.
-  fake_editor_gesture(fake_editor.last, PARAM_POSITION, {std::numeric_limits<float>::quiet_NaN(), 42});
+  recording_editor_gesture(recording_editor.last, PARAM_POSITION, {std::numeric_limits<float>::quiet_NaN(), 42});
   ASSERT_EQ(2u, handler.calls.size());
   EXPECT_NEAR(0.42, handler.calls[0].value, 1e-9);
   EXPECT_EQ('e', handler.calls[1].kind);
@@ -357,7 +357,7 @@ TEST_F(ViewTest, WithoutAHandlerAGestureDoesNothing) {
   c->table->set_component_handler(c, nullptr);
   EXPECT_EQ(0, handler.references);
   const double before = pc->plain_values[PARAM_MIX];
-  fake_editor_gesture(fake_editor.last, PARAM_MIX, {10, 20});
+  recording_editor_gesture(recording_editor.last, PARAM_MIX, {10, 20});
   EXPECT_EQ(before, pc->plain_values[PARAM_MIX]);
   EXPECT_TRUE(handler.calls.empty());
   v->table->release(v);
@@ -367,9 +367,9 @@ TEST_F(ViewTest, AHostThatAppliesTheEditAtOnceShowsItBeforeTheGestureReturns) {
   handler.echo_to = c;
   Vst3PlugView* v = new_view();
   ASSERT_EQ(VST3_OK, v->table->attached(v, parent, "HWND"));
-  Editor* e = fake_editor.last;
+  Editor* e = recording_editor.last;
   const size_t pushed = e->shown.size();
-  fake_editor.last->callbacks.param_begin(e->callbacks.user_data, PARAM_LFO_SYNC_RATE, 2.6f);
+  recording_editor.last->callbacks.param_begin(e->callbacks.user_data, PARAM_LFO_SYNC_RATE, 2.6f);
   // performEdit came with nothing new shown; its setParamNormalized showed the applied value
   // at once, while the edit function was still running.
   ASSERT_EQ(2u, handler.calls.size());
@@ -385,9 +385,9 @@ TEST_F(ViewTest, EveryOpenViewHearsOfHostValues) {
   Vst3PlugView* a = new_view();
   Vst3PlugView* b = new_view();
   ASSERT_EQ(VST3_OK, a->table->attached(a, parent, "HWND"));
-  Editor* ea = fake_editor.last;
+  Editor* ea = recording_editor.last;
   ASSERT_EQ(VST3_OK, b->table->attached(b, parent, "HWND"));
-  Editor* eb = fake_editor.last;
+  Editor* eb = recording_editor.last;
   ea->shown.clear();
   eb->shown.clear();
   c->table->set_param_normalized(c, param_infos[PARAM_BYPASS].id, 0.5);
@@ -416,9 +416,9 @@ TEST_F(ViewTest, ARestoredStateShowsItsInputsInEveryOpenViewAndARefusedOneNothin
   Vst3PlugView* a = new_view();
   Vst3PlugView* b = new_view();
   ASSERT_EQ(VST3_OK, a->table->attached(a, parent, "HWND"));
-  Editor* ea = fake_editor.last;
+  Editor* ea = recording_editor.last;
   ASSERT_EQ(VST3_OK, b->table->attached(b, parent, "HWND"));
-  Editor* eb = fake_editor.last;
+  Editor* eb = recording_editor.last;
   ea->shown.clear();
   eb->shown.clear();
   float values[PARAM_INPUT_COUNT];
@@ -447,11 +447,11 @@ TEST_F(ViewTest, ARestoredStateShowsItsInputsInEveryOpenViewAndARefusedOneNothin
 TEST_F(ViewTest, AViewThatOutlivesItsControllerNoLongerUsesIt) {
   Vst3PlugView* v = new_view();
   ASSERT_EQ(VST3_OK, v->table->attached(v, parent, "HWND"));
-  Editor* e = fake_editor.last;
+  Editor* e = recording_editor.last;
   c->table->terminate(c);
   c->table->release(c);
   c = nullptr;
-  fake_editor_gesture(e, PARAM_POSITION, {1, 2});
+  recording_editor_gesture(e, PARAM_POSITION, {1, 2});
   EXPECT_TRUE(handler.calls.empty());
   v->table->release(v);
 }

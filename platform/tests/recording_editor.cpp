@@ -1,13 +1,13 @@
-// The recording editor of fake_editor.h.
-#include "fake_editor.h"
+// The recording editor of recording_editor.h.
+#include "recording_editor.h"
 
 #include <string>
 
-FakeEditorControl fake_editor;
+RecordingEditorControl recording_editor;
 
 namespace {
 
-constexpr UINT FAKE_QUIT = WM_APP + 1;
+constexpr UINT RECORDING_QUIT = WM_APP + 1;
 
 // Waits for a handle while serving the messages another thread sends this one: creating and
 // destroying a child of a window of this thread sends it messages.
@@ -34,7 +34,7 @@ DWORD WINAPI editor_thread(void* arg) {
   if (!e->web_window) return 1;
   MSG m;
   while (GetMessageW(&m, nullptr, 0, 0) > 0) {
-    if (m.message == FAKE_QUIT) break;
+    if (m.message == RECORDING_QUIT) break;
     DispatchMessageW(&m);
   }
   DestroyWindow(e->web_window);
@@ -45,7 +45,7 @@ DWORD WINAPI editor_thread(void* arg) {
 
 Editor* editor_create(uint8_t is_child, void* parent, const EditorCallbacks* callbacks, const EditorMessageHandler*,
                       int32_t width, int32_t height, uint64_t) {
-  if (fake_editor.fail_create) return nullptr;
+  if (recording_editor.fail_create) return nullptr;
   Editor* e = new Editor{};
   e->callbacks = *callbacks;
   e->is_child = is_child;
@@ -64,8 +64,8 @@ Editor* editor_create(uint8_t is_child, void* parent, const EditorCallbacks* cal
     delete e;
     return nullptr;
   }
-  ++fake_editor.created;
-  fake_editor.last = e;
+  ++recording_editor.created;
+  recording_editor.last = e;
   return e;
 }
 
@@ -79,15 +79,15 @@ void editor_idle(Editor* e) {
 }
 
 void editor_destroy(Editor* e) {
-  PostThreadMessageW(e->thread_id, FAKE_QUIT, 0, 0);
+  PostThreadMessageW(e->thread_id, RECORDING_QUIT, 0, 0);
   wait_serving(e->thread);
   CloseHandle(e->thread);
-  if (fake_editor.last == e) fake_editor.last = nullptr;
-  ++fake_editor.destroyed;
+  if (recording_editor.last == e) recording_editor.last = nullptr;
+  ++recording_editor.destroyed;
   delete e;
 }
 
-void fake_editor_gesture(Editor* e, uint32_t index, const std::vector<float>& values) {
+void recording_editor_gesture(Editor* e, uint32_t index, const std::vector<float>& values) {
   void* user = e->callbacks.user_data;
   for (size_t i = 0; i < values.size(); ++i) {
     if (i == 0) e->callbacks.param_begin(user, index, values[i]);
@@ -96,7 +96,7 @@ void fake_editor_gesture(Editor* e, uint32_t index, const std::vector<float>& va
   e->callbacks.param_end(user, index, values.back());
 }
 
-void fake_editor_pump(DWORD ms) {
+void recording_editor_pump(DWORD ms) {
   const DWORD until = GetTickCount() + ms;
   while (static_cast<int32_t>(until - GetTickCount()) > 0) {
     MSG m;

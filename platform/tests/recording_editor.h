@@ -27,17 +27,17 @@ struct Editor {
   std::string loader_dir, resources_dir;
 };
 
-// What the fake does next and what it saw.
-struct FakeEditorControl {
+// What the recording editor does next and what it saw.
+struct RecordingEditorControl {
   bool fail_create;      // editor_create returns null
   int32_t created;       // editors created so far
   int32_t destroyed;     // editors destroyed so far
   Editor* last;          // the last editor created (null once destroyed)
 };
-extern FakeEditorControl fake_editor;
+extern RecordingEditorControl recording_editor;
 
 // Plays a page gesture: begin with the first value, set with each middle one, end with the last.
-void fake_editor_gesture(Editor* e, uint32_t index, const std::vector<float>& values);
+void recording_editor_gesture(Editor* e, uint32_t index, const std::vector<float>& values);
 
 // Serves this thread's messages (timers, sent messages) for about ms milliseconds.
-void fake_editor_pump(DWORD ms);
+void recording_editor_pump(DWORD ms);
