@@ -45,7 +45,8 @@ using DescriptorEntry = const LV2_Descriptor* (*)(uint32_t);
 DescriptorEntry load_entry(const std::string& path) {
 #if defined(_WIN32)
   HMODULE module = LoadLibraryA(path.c_str());
-  return module ? reinterpret_cast<DescriptorEntry>(GetProcAddress(module, "lv2_descriptor")) : nullptr;
+  return module ? reinterpret_cast<DescriptorEntry>(reinterpret_cast<void*>(GetProcAddress(module, "lv2_descriptor")))
+                : nullptr;
 #else
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   return module ? reinterpret_cast<DescriptorEntry>(dlsym(module, "lv2_descriptor")) : nullptr;
