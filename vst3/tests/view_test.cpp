@@ -278,8 +278,26 @@ TEST_F(ViewTest, AttachShowsEveryValueInputsThenOutputs) {
   v->table->release(v);
 }
 
+// The folder of this program in UTF-8, found independently of the module record.
+std::string program_folder_utf8() {
+  wchar_t wide[4096];
+  const DWORD n = GetModuleFileNameW(nullptr, wide, 4096);
+  std::wstring path(wide, n);
+  path.resize(path.rfind(L'\\'));
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, &out[0], bytes, nullptr, nullptr);
+  out.resize(static_cast<size_t>(bytes - 1));
+  return out;
+}
+
+// The module record is this program's here; a copy of the program also runs from a folder
+// with a name beyond ASCII, where the folders must come out in UTF-8 for the editor to open.
 TEST_F(ViewTest, TheEditorLoadsFromTheModuleFolders) {
   ASSERT_TRUE(vst3_module_attach());
+  const std::string folder = program_folder_utf8();
+  EXPECT_EQ(folder, vst3_module_folder());
+  EXPECT_EQ(folder.substr(0, folder.rfind('\\')) + "\\Resources", vst3_resources_folder());
   Vst3PlugView* v = new_view();
   ASSERT_EQ(VST3_OK, v->table->attached(v, parent, "HWND"));
   EXPECT_EQ(std::string(vst3_module_folder()), recording_editor.last->loader_dir);
