@@ -41,5 +41,9 @@ void editor_send_text(Editor* editor, const char* text);
 // Does nothing; the adapters call it from their idle timers. [host UI thread]
 void editor_idle(Editor* editor);
 
+// The window that shows the page (an HWND on Windows), for the adapters to size, or null.
+// It is the Editor's first member. [host UI thread]
+void* editor_web_window(const Editor* editor);
+
 // Tears the editor down and frees it; blocks until its thread has finished. [host UI thread]
 void editor_destroy(Editor* editor);
