@@ -92,8 +92,7 @@ LV2UI_Handle ui_instantiate(const LV2UI_Descriptor*, const char*, const char* bu
     free(ui);
     return nullptr;
   }
-  // The editor's window is the first member of the Editor record.
-  *widget = *reinterpret_cast<void**>(ui->editor);
+  *widget = editor_web_window(ui->editor);
   return ui;
 }
 

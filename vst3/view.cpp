@@ -30,8 +30,7 @@ constexpr UINT RESIZE_FLAGS = 0x216;
 
 PluginView* view_of(void* self) { return static_cast<PluginView*>(self); }
 
-// The editor's window is the first member of the Editor record.
-HWND editor_window(Editor* editor) { return *reinterpret_cast<HWND*>(editor); }
+HWND editor_window(Editor* editor) { return static_cast<HWND>(editor_web_window(editor)); }
 
 // ---- Editor callbacks [host UI thread] ----
 

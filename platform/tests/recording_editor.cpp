@@ -73,6 +73,8 @@ void editor_set_value(Editor* e, uint64_t index, float value) { e->shown.emplace
 
 void editor_send_text(Editor*, const char*) {}
 
+void* editor_web_window(const Editor* e) { return e->web_window; }
+
 void editor_idle(Editor* e) {
   ++e->idle_calls;
   e->idle_thread = GetCurrentThreadId();
