@@ -35,8 +35,12 @@ if [ -n "$emulator" ]; then
 else
   case $archive in *linux-x86_64.tar.gz) ;; *) echo "not a Linux archive: $archive" >&2; exit 1 ;; esac
   "$vst3_check" "$dir/korvo-yawpa.vst3/Contents/x86_64-linux/korvo-yawpa.so"
-  LV2_PATH=$dir lv2info "$uri" | grep -q "$dir/korvo-yawpa.lv2/korvo-yawpa.so" ||
-    { echo "lilv does not find the plug-in in $dir" >&2; exit 1; }
+  # Read whole before searching: grep -q would stop reading early, and lv2info's broken pipe
+  # would fail the pipeline. lilv's complaints about the folder's other entries go to the log.
+  info=$(LV2_PATH=$dir lv2info "$uri" 2>"$work/lv2info.log")
+  case $info in *"$dir/korvo-yawpa.lv2/korvo-yawpa.so"*) ;;
+    *) echo "lilv does not find the plug-in in $dir" >&2; cat "$work/lv2info.log" >&2; exit 1 ;;
+  esac
   sox -q -n -r 48000 -c 1 -b 32 -e floating-point "$work/in.wav" synth 0.5 sawtooth 110
   LV2_PATH=$dir lv2apply -i "$work/in.wav" -o "$work/out.wav" -c position 30 "$uri"
   [ -s "$work/out.wav" ] || { echo "lv2apply wrote nothing" >&2; exit 1; }
