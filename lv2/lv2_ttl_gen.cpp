@@ -1,8 +1,10 @@
 // Writes the bundle's description files from the parameter table, at build time, so that the
 // ports a host sees can never drift from what the binary does:
-//   lv2_ttl_gen <bundle folder> <binary file name>
+//   lv2_ttl_gen <bundle folder> <binary file name> [windows-ui]
 // writes manifest.ttl (the plug-in URI, its binary, its data file) and korvo-yawpa.ttl (the
-// plug-in with its 39 ports). Runs natively, or under Wine for the Windows build.
+// plug-in with its 39 ports). With "windows-ui" both also declare the UI that the same binary
+// exports (the Windows build, whose editor runs in WebView2). Runs natively, or under Wine for
+// the Windows build.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,9 +18,9 @@ namespace {
 
 constexpr const char* kDataFile = "korvo-yawpa.ttl";
 
-// Released versions carry an even, non-zero minor version (odd ones mark development builds).
-constexpr int kMinorVersion = 2;
-constexpr int kMicroVersion = 0;
+// From the project version (yawpa_settings.h); both even, as released versions carry.
+constexpr int kMinorVersion = YAWPA_LV2_MINOR_VERSION;
+constexpr int kMicroVersion = YAWPA_LV2_MICRO_VERSION;
 
 // The shortest decimal that reads back as the same float, always in plain decimal notation
 // with a point, so that Turtle reads a decimal literal and the host's default equals the
@@ -104,7 +106,24 @@ void add_port(std::string* out, const std::string& body, bool last) {
   *out += "\t[\n" + body + "\t]" + (last ? " .\n" : " ,\n");
 }
 
-std::string plugin_data() {
+constexpr const char* kUiUri = YAWPA_LV2_URI "#ui";
+
+// The UI: a Windows window, embedded when the host gives a parent, with the idle interface;
+// it wants every control port's value (inputs to show the host's values, outputs for the
+// meters), as plain floats.
+std::string ui_data() {
+  std::string s = std::string("<") + kUiUri + ">\n\ta ui:WindowsUI ;\n";
+  s += "\tlv2:optionalFeature ui:parent , ui:touch , ui:idleInterface , log:log , urid:map ;\n";
+  s += "\tlv2:extensionData ui:idleInterface ;\n";
+  s += "\tui:portNotification\n";
+  for (uint32_t port = LV2_PORT_FIRST_INPUT; port < LV2_PORT_COUNT; ++port) {
+    s += "\t\t[ ui:plugin <" YAWPA_LV2_URI "> ; ui:portIndex " + std::to_string(port) +
+         " ; ui:protocol ui:floatProtocol ]" + (port + 1 < LV2_PORT_COUNT ? " ,\n" : " .\n");
+  }
+  return s;
+}
+
+std::string plugin_data(bool with_ui) {
   std::string s =
       "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
       "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
@@ -116,6 +135,7 @@ std::string plugin_data() {
       "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
       "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
       "@prefix time: <http://lv2plug.in/ns/ext/time#> .\n"
+      "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
       "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
       "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
   s += "<" YAWPA_LV2_URI ">\n";
@@ -129,6 +149,7 @@ std::string plugin_data() {
   // and hosts that offer none must be able to load it.
   s += "\tlv2:optionalFeature urid:map , log:log , lv2:hardRTCapable ;\n";
   s += "\tlv2:extensionData state:interface ;\n";
+  if (with_ui) s += std::string("\tui:ui <") + kUiUri + "> ;\n";
   s += "\tlv2:port\n";
   add_port(&s,
            "\t\ta lv2:InputPort , lv2:AudioPort ;\n\t\tlv2:index 0 ;\n\t\tlv2:symbol \"in\" ;\n"
@@ -148,17 +169,24 @@ std::string plugin_data() {
            false);
   for (uint32_t p = 0; p < PARAM_INPUT_COUNT; ++p) add_port(&s, input_port(p), false);
   for (uint32_t i = 0; i < PARAM_OUTPUT_COUNT; ++i) add_port(&s, output_port(i), i + 1 == PARAM_OUTPUT_COUNT);
+  if (with_ui) s += "\n" + ui_data();
   return s;
 }
 
-std::string manifest(const char* binary) {
-  return std::string(
-             "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-             "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n"
-             "<" YAWPA_LV2_URI ">\n"
-             "\ta lv2:Plugin ;\n"
-             "\tlv2:binary <") +
-         binary + "> ;\n\trdfs:seeAlso <" + kDataFile + "> .\n";
+std::string manifest(const char* binary, bool with_ui) {
+  std::string s = std::string(
+                      "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                      "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n") +
+                  (with_ui ? "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n" : "") +
+                  "\n<" YAWPA_LV2_URI ">\n"
+                  "\ta lv2:Plugin ;\n"
+                  "\tlv2:binary <" +
+                  binary + "> ;\n\trdfs:seeAlso <" + kDataFile + "> .\n";
+  if (with_ui) {
+    s += std::string("\n<") + kUiUri + ">\n\ta ui:WindowsUI ;\n\tui:binary <" + binary + "> ;\n\trdfs:seeAlso <" +
+         kDataFile + "> .\n";
+  }
+  return s;
 }
 
 bool write_file(const std::string& path, const std::string& text) {
@@ -171,13 +199,14 @@ bool write_file(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: lv2_ttl_gen <bundle folder> <binary file name>\n");
+  const bool with_ui = argc == 4 && std::strcmp(argv[3], "windows-ui") == 0;
+  if (argc != 3 && !with_ui) {
+    std::fprintf(stderr, "usage: lv2_ttl_gen <bundle folder> <binary file name> [windows-ui]\n");
     return 2;
   }
   const std::string dir = argv[1];
-  if (!write_file(dir + "/manifest.ttl", manifest(argv[2])) ||
-      !write_file(dir + "/" + kDataFile, plugin_data())) {
+  if (!write_file(dir + "/manifest.ttl", manifest(argv[2], with_ui)) ||
+      !write_file(dir + "/" + kDataFile, plugin_data(with_ui))) {
     std::fprintf(stderr, "lv2_ttl_gen: cannot write into %s\n", argv[1]);
     return 1;
   }

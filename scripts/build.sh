@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every deliverable for Linux and Windows, then runs the demo.
+# Installs what is missing, builds every deliverable for Linux and Windows, writes the release
+# archives into dist/ (scripts/package.sh), then runs the demo.
 # Usage: scripts/build.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,5 +10,8 @@ bash scripts/setup.sh
 for preset in linux windows; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
+done
+for preset in windows linux; do
+  echo "package: $(bash scripts/package.sh "build/$preset" dist)"
 done
 bash scripts/demo.sh build/linux

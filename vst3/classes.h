@@ -22,7 +22,7 @@ extern const Vst3ClassEntry vst3_classes[VST3_CLASS_COUNT];
 // Shared by every class.
 extern const char* const VST3_FACTORY_VENDOR;      // "Korvo.DIGITAL"
 extern const char* const VST3_CLASS_VENDOR;        // "" (hosts show the factory's)
-extern const char* const VST3_CLASS_VERSION;       // "1.1.2.1"
+extern const char* const VST3_CLASS_VERSION;       // the project version, "1.1.2.1"
 extern const char* const VST3_SDK_VERSION_ASCII;   // in PClassInfo2
 extern const char* const VST3_SDK_VERSION_UNICODE; // in PClassInfoW and moduleinfo.json
 extern const char* const VST3_MODULE_NAME;         // "korvo-yawpa", the bundle's stem

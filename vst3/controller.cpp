@@ -4,6 +4,7 @@
 #include "vst3/controller.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -11,6 +12,9 @@
 #include "vst3/factory.h"
 #include "vst3/state_io.h"
 #include "vst3/text.h"
+#if defined(YAWPA_VST3_EDITOR)
+#include "vst3/view.h"
+#endif
 
 namespace {
 
@@ -50,12 +54,29 @@ vst3_result query_interface(PluginController* c, const uint8_t* iid, void** obj)
 
 uint32_t add_ref(PluginController* c) { return static_cast<uint32_t>(++c->reference_count); }
 
+// Shows a value in every view with an open editor.
+void show_value(PluginController* c, uint32_t index, double plain) {
+#if defined(YAWPA_VST3_EDITOR)
+  for (uint64_t i = 0; i < c->view_count; ++i) {
+    if (c->views[i]) view_show_value(c->views[i], index, static_cast<float>(plain));
+  }
+#else
+  (void)c, (void)index, (void)plain;
+#endif
+}
+
 // The last release gives back the handler's reference (the controller cannot use it any
-// more) and frees the slot array; hosts release their views first.
+// more) and frees the slot array. Hosts release their views first; a view still alive is
+// told to stop using the controller, so that it never reaches freed memory.
 uint32_t release(PluginController* c) {
   const int32_t left = --c->reference_count;
   if (left == 0) {
     if (c->component_handler) c->component_handler->table->release(c->component_handler);
+#if defined(YAWPA_VST3_EDITOR)
+    for (uint64_t i = 0; i < c->view_count; ++i) {
+      if (c->views[i]) view_lose_controller(c->views[i]);
+    }
+#endif
     free(c->views);
     c->~PluginController();
     free(c);
@@ -127,13 +148,15 @@ void target_set(void* user, uint32_t index, float stored) {
   c->plain_values[index] = stored_value(index, stored);
 }
 
-// Learns the processor's state from the block the host passes on. No editor is open yet,
-// so nobody else needs to hear of it; the host is not notified. [host main thread]
+// Learns the processor's state from the block the host passes on and shows the restored
+// inputs in the open editors; the host is not notified. [host main thread]
 vst3_result VST3_API controller_set_component_state(void* self, Vst3Stream* stream) {
   if (!stream) return VST3_FALSE;
   PluginController* c = controller(self);
   const StateTarget target = {c, target_nothing, target_nothing, nullptr, target_set};
-  return state_read_stream(&target, stream) == 0 ? VST3_OK : VST3_FALSE;
+  if (state_read_stream(&target, stream) != 0) return VST3_FALSE;
+  for (uint32_t i = 0; i < PARAM_INPUT_COUNT; ++i) show_value(c, i, c->plain_values[i]);
+  return VST3_OK;
 }
 
 // The controller has no state of its own.
@@ -192,14 +215,17 @@ vst3_param_value VST3_API controller_get_param_normalized(void* self, vst3_param
   return param_to_normalized(index, controller(self)->plain_values[index]);
 }
 
-// Stores the conditioned plain value; the open editors would hear of it here (they come with
-// the view). A NaN is refused: it would not survive the range clamp. [host main thread]
+// Stores the conditioned plain value and shows it in the open editors (also from inside a
+// view's performEdit: the editor serves that nested call). A NaN is refused: it would not
+// survive the range clamp. [host main thread]
 vst3_result VST3_API controller_set_param_normalized(void* self, vst3_param_id id, vst3_param_value normalized) {
   uint32_t index = 0;
   if (!param_index_from_id(id, &index)) return VST3_FALSE;
   const double plain = stored_value(index, param_to_plain(index, normalized));
   if (plain != plain) return VST3_INVALID_ARGUMENT;
-  controller(self)->plain_values[index] = plain;
+  PluginController* c = controller(self);
+  c->plain_values[index] = plain;
+  show_value(c, index, plain);
   return VST3_OK;
 }
 
@@ -213,8 +239,40 @@ vst3_result VST3_API controller_set_component_handler(void* self, void* handler)
   return VST3_OK;
 }
 
-// The editor view is not part of this build: no view is created, whatever the name.
+#if defined(YAWPA_VST3_EDITOR)
+// Puts view in the first free slot, or in a new one at the end. False when the array cannot
+// grow.
+bool add_view(PluginController* c, PluginView* view) {
+  for (uint64_t i = 0; i < c->view_count; ++i) {
+    if (!c->views[i]) {
+      c->views[i] = view;
+      return true;
+    }
+  }
+  if (c->view_count >= SIZE_MAX / sizeof(PluginView*) - 1) return false;
+  void* grown = realloc(c->views, static_cast<size_t>(c->view_count + 1) * sizeof(PluginView*));
+  if (!grown) return false;
+  c->views = static_cast<PluginView**>(grown);
+  c->views[c->view_count++] = view;
+  return true;
+}
+
+// A new detached editor view for the name "editor"; the slot holds no reference.
+Vst3PlugView* VST3_API controller_create_view(void* self, const char* name) {
+  if (!name || strcmp(name, "editor") != 0) return nullptr;
+  PluginController* c = controller(self);
+  PluginView* view = view_create(c);
+  if (!view) return nullptr;
+  if (!add_view(c, view)) {
+    free(view);
+    return nullptr;
+  }
+  return view_face(view);
+}
+#else
+// This build has no editor (Linux: the editor needs WebView2): no view, whatever the name.
 Vst3PlugView* VST3_API controller_create_view(void*, const char*) { return nullptr; }
+#endif
 
 // ---- IMidiMapping: no MIDI controller drives a parameter.
 
@@ -279,4 +337,10 @@ void* controller_create() {
   c->connection_point = &kConnectionPointTable;
   c->reference_count = 1;
   return face_of(c, CONTROLLER_FACE_EDIT_CONTROLLER);
+}
+
+void controller_forget_view(PluginController* c, PluginView* view) {
+  for (uint64_t i = 0; i < c->view_count; ++i) {
+    if (c->views[i] == view) c->views[i] = nullptr;
+  }
 }

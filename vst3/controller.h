@@ -30,3 +30,7 @@ enum : int32_t {
   CONTROLLER_FACE_MIDI_MAPPING = 1,
   CONTROLLER_FACE_CONNECTION_POINT = 2,
 };
+
+// Clears the slot that holds view (if any); the view calls it on its last release.
+// [host UI thread]
+void controller_forget_view(PluginController* c, PluginView* view);

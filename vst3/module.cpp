@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "vst3/text.h"
+
 #if defined(_WIN32)
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -22,15 +24,17 @@ Vst3Module g_module;
 #if defined(_WIN32)
 constexpr char kSeparator = '\\';
 
-uint32_t read_own_file_name(void* context, char* buffer, uint32_t size) {
-  return GetModuleFileNameA(static_cast<HMODULE>(context), buffer, size);
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide characters are UTF-16 units");
+
+uint32_t read_own_file_name(void* context, char16_t* buffer, uint32_t size) {
+  return GetModuleFileNameW(static_cast<HMODULE>(context), reinterpret_cast<wchar_t*>(buffer), size);
 }
 
-// The module's own path, found from an address inside it without adding a reference.
+// The module's own path in UTF-8, found from an address inside it without adding a reference.
 char* module_own_path() {
   HMODULE self = nullptr;
   const DWORD flags = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
-  if (!GetModuleHandleExA(flags, reinterpret_cast<LPCSTR>(&g_module), &self)) return nullptr;
+  if (!GetModuleHandleExW(flags, reinterpret_cast<LPCWSTR>(&g_module), &self)) return nullptr;
   return module_read_path(read_own_file_name, self);
 }
 #else
@@ -58,23 +62,24 @@ char* copy_prefix(const char* text, size_t length) {
 
 char* module_read_path(module_path_reader reader, void* context) {
   uint32_t size = 260;
-  char* buffer = nullptr;
+  char16_t* buffer = nullptr;
+  char* path = nullptr;
   for (;;) {
-    char* grown = static_cast<char*>(realloc(buffer, size));
+    if (size > UINT32_MAX / 2 / sizeof(char16_t)) break;
+    char16_t* grown = static_cast<char16_t*>(realloc(buffer, size * sizeof(char16_t)));
     if (!grown) break;
     buffer = grown;
     const uint32_t length = reader(context, buffer, size);
     if (length == 0) break;
     if (length < size) {
-      buffer[length] = '\0';
-      return buffer;
+      path = vst3_utf8_from_utf16(buffer, length);
+      break;
     }
     // The name was cut to fit; try again with twice the room.
-    if (size > UINT32_MAX / 2) break;
     size *= 2;
   }
   free(buffer);
-  return nullptr;
+  return path;
 }
 
 int module_folders_from_path(const char* path, char separator, char** module_folder, char** resources_folder) {

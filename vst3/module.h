@@ -9,7 +9,7 @@
 // host's load sequence (Linux).
 struct Vst3Module {
   int32_t attach_count;    // attaches not yet matched by a detach
-  char* module_folder;     // folder of the module file, no trailing separator
+  char* module_folder;     // folder of the module file, UTF-8, no trailing separator
   char* resources_folder;  // the parent of module_folder followed by the separator and "Resources"
 };
 
@@ -26,11 +26,13 @@ const char* vst3_resources_folder();
 
 // The pieces of the attach step, apart so they can be exercised with any path.
 
-// Reads a path through a reader with GetModuleFileNameA's contract: it writes at most size
-// bytes and returns the length written, 0 on failure, and size (or more) when the path was
-// cut. The buffer starts at 260 bytes and doubles until the whole path fits. A heap string
-// (free it), or null.
-typedef uint32_t (*module_path_reader)(void* context, char* buffer, uint32_t size);
+// Reads a path through a reader with GetModuleFileNameW's contract: it writes at most size
+// UTF-16 units and returns the length written, 0 on failure, and size (or more) when the path
+// was cut. The buffer starts at 260 units and doubles until the whole path fits. The path is
+// taken in UTF-16, not in the system's code page, so that folders with any characters (a user
+// name like "José") survive; it is converted strictly to UTF-8, the form the editor reads.
+// A heap string (free it), or null (read failure, a lone surrogate, no memory).
+typedef uint32_t (*module_path_reader)(void* context, char16_t* buffer, uint32_t size);
 char* module_read_path(module_path_reader reader, void* context);
 
 // Splits a module file path at its last separator into the module folder, and that folder at

@@ -12,6 +12,10 @@
 // the number of units written before the NUL. [any thread]
 int vst3_utf16_from_utf8(vst3_char16* out, size_t capacity, const char* text);
 
+// Converts length UTF-16 units into a new NUL-terminated UTF-8 string (free it). Strict: a
+// lone surrogate gives null, as does running out of memory. [any thread]
+char* vst3_utf8_from_utf16(const vst3_char16* text, size_t length);
+
 // The text of a plain value with two decimals, digits truncated, never rounded: "50.00",
 // "-100.00", "31.62" (31.6227766). A value within 1e-8 below a hundredth, what the double
 // conversions leave of a typed value, is written as that hundredth. Values that are not finite

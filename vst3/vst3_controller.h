@@ -76,5 +76,5 @@ struct Vst3ComponentHandler {
   const Vst3ComponentHandlerTable* table;
 };
 
-// IPlugView's id; the view itself arrives with the editor.
+// IPlugView's id (the view's table is in vst3_view.h).
 inline constexpr Vst3Uid VST3_IPLUGVIEW_IID = vst3_uid(0x5BC32507, 0xD06049EA, 0xA6151B52, 0x2B755B29);

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # The plug-in binary exports the LV2 entry points and nothing else, and (on Windows) needs no
-# DLL that Windows does not ship.  usage: check_exports.sh linux|windows TOOL BINARY
+# DLL that Windows does not ship.  usage: check_exports.sh linux|windows TOOL BINARY [with-ui]
+# (with-ui: the binary also holds the UI and exports lv2ui_descriptor)
 set -eu
 kind=$1 tool=$2 binary=$3
 expected='lv2_descriptor'
+if [ "${4:-}" = with-ui ]; then
+  expected=$(printf 'lv2_descriptor\nlv2ui_descriptor')
+fi
 
 if [ "$kind" = linux ]; then
   exports=$("$tool" -D --defined-only "$binary" | awk '{print $NF}' | sort)

@@ -574,13 +574,19 @@ TEST(Discovery, TheBundleDescribesThePluginItsFeaturesAndState) {
   char* path = lilv_file_uri_parse(lilv_node_as_uri(library), nullptr);
   EXPECT_EQ(std::string(path), test_bundle_binary());
   lilv_free(path);
-  LilvNode* minor = l.uri(LV2_CORE__minorVersion);
-  LilvNodes* minors = lilv_plugin_get_value(p, minor);
-  ASSERT_EQ(lilv_nodes_size(minors), 1u);
-  const int minor_version = lilv_node_as_int(lilv_nodes_get_first(minors));
-  EXPECT_TRUE(minor_version > 0 && minor_version % 2 == 0) << minor_version;
-  lilv_nodes_free(minors);
-  lilv_node_free(minor);
+  // Both versions are even (released) and follow the project version: doubled, so that a
+  // newer project version is a newer LV2 version.
+  auto version = [&](const char* property) {
+    LilvNode* n = l.uri(property);
+    LilvNodes* values = lilv_plugin_get_value(p, n);
+    const int v = lilv_nodes_size(values) == 1 ? lilv_node_as_int(lilv_nodes_get_first(values)) : -1;
+    lilv_nodes_free(values);
+    lilv_node_free(n);
+    return v;
+  };
+  EXPECT_EQ(2 * YAWPA_PROJECT_VERSION_MINOR, version(LV2_CORE__minorVersion));
+  EXPECT_EQ(2 * YAWPA_PROJECT_VERSION_PATCH, version(LV2_CORE__microVersion));
+  EXPECT_GT(version(LV2_CORE__minorVersion), 0);
 }
 
 TEST(Discovery, PortsFollowTheParameterTable) {

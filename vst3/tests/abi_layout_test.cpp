@@ -11,6 +11,7 @@
 #include "vst3/vst3_controller.h"
 #include "vst3/vst3_factory.h"
 #include "vst3/vst3_stream.h"
+#include "vst3/vst3_view.h"
 
 namespace {
 
@@ -145,6 +146,7 @@ const Layout kLayouts[] = {
     AT(Vst3ParameterInfo, title, 4), AT(Vst3ParameterInfo, short_title, 260), AT(Vst3ParameterInfo, units, 516),
     AT(Vst3ParameterInfo, step_count, 772), AT(Vst3ParameterInfo, default_normalized_value, 776),
     AT(Vst3ParameterInfo, unit_id, 784), AT(Vst3ParameterInfo, flags, 788),
+    SIZE_OF(Vst3ViewRect, 16), AT(Vst3ViewRect, top, 4), AT(Vst3ViewRect, right, 8), AT(Vst3ViewRect, bottom, 12),
 };
 
 TEST(Vst3Abi, RecordsHaveThePublishedSizesAndOffsets) {
@@ -193,6 +195,11 @@ const Layout kSlots[] = {
     SLOT(Vst3ParameterChangesTable, add_parameter_data, 5),
     SLOT(Vst3ParamValueQueueTable, get_parameter_id, 3), SLOT(Vst3ParamValueQueueTable, get_point_count, 4),
     SLOT(Vst3ParamValueQueueTable, get_point, 5), SLOT(Vst3ParamValueQueueTable, add_point, 6),
+    SLOT(Vst3PlugViewTable, is_platform_type_supported, 3), SLOT(Vst3PlugViewTable, attached, 4),
+    SLOT(Vst3PlugViewTable, removed, 5), SLOT(Vst3PlugViewTable, on_wheel, 6), SLOT(Vst3PlugViewTable, on_key_down, 7),
+    SLOT(Vst3PlugViewTable, on_key_up, 8), SLOT(Vst3PlugViewTable, get_size, 9), SLOT(Vst3PlugViewTable, on_size, 10),
+    SLOT(Vst3PlugViewTable, on_focus, 11), SLOT(Vst3PlugViewTable, set_frame, 12),
+    SLOT(Vst3PlugViewTable, can_resize, 13), SLOT(Vst3PlugViewTable, check_size_constraint, 14),
 };
 
 TEST(Vst3Abi, TablesHaveThePublishedSlotOrder) {
@@ -201,6 +208,7 @@ TEST(Vst3Abi, TablesHaveThePublishedSlotOrder) {
   EXPECT_EQ(14 * sizeof(void*), sizeof(Vst3ComponentTable));
   EXPECT_EQ(10 * sizeof(void*), sizeof(Vst3PluginFactoryTable));
   EXPECT_EQ(11 * sizeof(void*), sizeof(Vst3AudioProcessorTable));
+  EXPECT_EQ(15 * sizeof(void*), sizeof(Vst3PlugViewTable));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "host.h"
 #include "state/state_block.h"
+#include "vst3/vst3_view.h"
 
 namespace {
 
@@ -274,8 +275,13 @@ TEST_F(Controller, HoldsOneReferenceToTheStoredHandler) {
   EXPECT_EQ(1, h.references);
 }
 
-TEST_F(Controller, HasNoViewNoOwnStateAndNoMidiMapping) {
-  EXPECT_EQ(nullptr, t->create_view(c, "editor"));
+TEST_F(Controller, HasAViewOnlyWithTheEditorNoOwnStateAndNoMidiMapping) {
+  // The editor exists on Windows only; elsewhere hosts show their own parameter view.
+  Vst3PlugView* view = t->create_view(c, "editor");
+  EXPECT_EQ(YAWPA_VST3_MODULE_HAS_EDITOR != 0, view != nullptr);
+  if (view) {
+    EXPECT_EQ(0u, view->table->release(view));
+  }
   EXPECT_EQ(nullptr, t->create_view(c, "other"));
   MemoryStream s;
   stream_init(&s);

@@ -79,12 +79,13 @@ TEST_F(Factory, DescribesTheVendorAndBothClasses) {
     EXPECT_STREQ(e.sub_categories, b.sub_categories);
     EXPECT_STREQ(e.sub_categories, w.sub_categories);
     EXPECT_STREQ("", b.vendor);
-    EXPECT_STREQ("1.1.2.1", b.version);
+    EXPECT_STREQ(YAWPA_PROJECT_VERSION, b.version);
     EXPECT_STREQ("VST 3.8.0 | Gnomon", b.sdk_version);
     const std::string name(e.name);
     EXPECT_EQ(std::u16string(name.begin(), name.end()), std::u16string(w.name));
     EXPECT_EQ(u"", std::u16string(w.vendor));
-    EXPECT_EQ(u"1.1.2.1", std::u16string(w.version));
+    const std::string version(YAWPA_PROJECT_VERSION);
+    EXPECT_EQ(std::u16string(version.begin(), version.end()), std::u16string(w.version));
     EXPECT_EQ(u"VST 3.8.0", std::u16string(w.sdk_version));
   }
   for (int32_t bad : {-1, 2, 1000}) {

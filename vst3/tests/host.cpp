@@ -36,14 +36,18 @@ void* host_symbol(HostModule* m, const char* name) {
 bool host_load(HostModule* m, const char* path) {
   *m = HostModule{};
 #if defined(_WIN32)
-  // Paths beyond MAX_PATH only load in their wide, long form.
-  if (strlen(path) < MAX_PATH) {
-    m->library = LoadLibraryA(path);
-  } else {
-    std::wstring wide = L"\\\\?\\";
-    for (const char* c = path; *c; ++c) wide += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
-    m->library = LoadLibraryW(wide.c_str());
+  // Paths are UTF-8, as hosts hold them; the module loads from its wide form, the long form
+  // beyond MAX_PATH.
+  const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+  if (units <= 0) return false;
+  std::wstring wide(static_cast<size_t>(units), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, &wide[0], units);
+  wide.resize(static_cast<size_t>(units - 1));
+  if (wide.size() >= MAX_PATH) {
+    for (wchar_t& c : wide) c = c == L'/' ? L'\\' : c;
+    wide = L"\\\\?\\" + wide;
   }
+  m->library = LoadLibraryW(wide.c_str());
   if (!m->library) return false;
 #else
   m->library = dlopen(path, RTLD_LAZY | RTLD_LOCAL);

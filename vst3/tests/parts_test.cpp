@@ -11,24 +11,24 @@
 
 namespace {
 
-// A reader with GetModuleFileNameA's contract over a fixed path: it writes what fits and
-// returns the buffer size when the path was cut.
+// A reader with GetModuleFileNameW's contract over a fixed UTF-16 path: it writes what fits
+// and returns the buffer size when the path was cut.
 struct FakeModuleName {
-  std::string path;
+  std::u16string path;
   int calls;
 };
 
-uint32_t fake_reader(void* context, char* buffer, uint32_t size) {
+uint32_t fake_reader(void* context, char16_t* buffer, uint32_t size) {
   FakeModuleName* f = static_cast<FakeModuleName*>(context);
   ++f->calls;
   if (f->path.empty()) return 0;
   const uint32_t length = static_cast<uint32_t>(f->path.size());
   if (length >= size) {
-    memcpy(buffer, f->path.data(), size - 1);
-    buffer[size - 1] = '\0';
+    memcpy(buffer, f->path.data(), (size - 1) * sizeof(char16_t));
+    buffer[size - 1] = 0;
     return size;
   }
-  memcpy(buffer, f->path.c_str(), length + 1);
+  memcpy(buffer, f->path.c_str(), (length + 1) * sizeof(char16_t));
   return length;
 }
 
@@ -38,15 +38,42 @@ TEST(ModulePath, LongPathsAreReadWholeByDoublingTheBuffer) {
     int calls;  // 260, 520, 1040, ...
   } cases[] = {{10, 1}, {259, 1}, {260, 2}, {600, 3}, {5000, 6}};
   for (const Case& c : cases) {
-    FakeModuleName f = {std::string("D:\\") + std::string(c.length - 3, 'p'), 0};
+    FakeModuleName f = {u"D:\\" + std::u16string(c.length - 3, u'p'), 0};
     char* path = module_read_path(fake_reader, &f);
     ASSERT_NE(nullptr, path) << c.length;
-    EXPECT_EQ(f.path, path) << c.length;
+    EXPECT_EQ("D:\\" + std::string(c.length - 3, 'p'), path) << c.length;
     EXPECT_EQ(c.calls, f.calls) << c.length;
     free(path);
   }
-  FakeModuleName failing = {"", 0};
+  FakeModuleName failing = {u"", 0};
   EXPECT_EQ(nullptr, module_read_path(fake_reader, &failing));
+}
+
+// Folders beyond ASCII come out in UTF-8, the form the editor reads them in; a name that is
+// not UTF-16 (a lone surrogate) is refused rather than repaired.
+TEST(ModulePath, PathsBeyondAsciiBecomeUtf8) {
+  struct Case {
+    std::u16string wide;
+    const char* utf8;  // null: refused
+  } cases[] = {
+      {u"C:\\Users\\Jos\u00e9\\VST3\\x.vst3", "C:\\Users\\Jos\xC3\xA9\\VST3\\x.vst3"},
+      {u"D:\\\u97f3\u697d\\x.vst3", "D:\\\xE9\x9F\xB3\xE6\xA5\xBD\\x.vst3"},
+      {u"D:\\\U0001F3B5\\x.vst3", "D:\\\xF0\x9F\x8E\xB5\\x.vst3"},
+      {std::u16string(u"D:\\") + char16_t(0xD83C) + u"\\x.vst3", nullptr},
+      {std::u16string(u"D:\\") + char16_t(0xDFB5) + u"\\x.vst3", nullptr},
+      {std::u16string(u"D:\\x") + char16_t(0xD83C), nullptr},
+  };
+  for (const Case& c : cases) {
+    FakeModuleName f = {c.wide, 0};
+    char* path = module_read_path(fake_reader, &f);
+    if (c.utf8) {
+      ASSERT_NE(nullptr, path) << c.utf8;
+      EXPECT_STREQ(c.utf8, path);
+    } else {
+      EXPECT_EQ(nullptr, path);
+    }
+    free(path);
+  }
 }
 
 TEST(ModulePath, FoldersAreTheModuleFolderAndItsSiblingResources) {

@@ -1,0 +1,163 @@
+// The LV2 UI: instantiate, cleanup, port_event, the idle interface and the editor callbacks.
+// The host calls all of them on its UI thread, and the editor calls the callbacks on that same
+// thread (it relays the page's gestures there), so nothing here needs a lock.
+#include "lv2/lv2_ui.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <lv2/core/lv2_util.h>
+
+#include "editor/editor.h"
+#include "lv2/lv2_ports.h"
+#include "yawpa_settings.h"
+#if defined(YAWPA_LV2_NEWS)
+#include "news/news_store.h"
+#endif
+
+namespace {
+
+constexpr int32_t UI_WIDTH = 700;
+constexpr int32_t UI_HEIGHT = 677;
+constexpr uint32_t FLOAT_PROTOCOL = 0;  // port_event / write format of a plain float
+
+Lv2Ui* ui_of(void* handle) { return static_cast<Lv2Ui*>(handle); }
+
+// The bundle folder holds "index.html" and "WebView2Loader.dll"; the editor wants it without a
+// trailing separator, which hosts usually give.
+const char* bundle_dir(void* ui) { return ui_of(ui)->bundle_path; }
+
+char* copy_folder(const char* path) {
+  size_t n = strlen(path);
+  while (n > 1 && (path[n - 1] == '/' || path[n - 1] == '\\')) --n;
+  char* out = static_cast<char*>(malloc(n + 1));
+  if (!out) return nullptr;
+  memcpy(out, path, n);
+  out[n] = '\0';
+  return out;
+}
+
+// The features instantiate reads: the log and map as the plug-in reads them, then parent and
+// touch in order (a later duplicate wins).
+void read_features(Lv2Ui* ui, const LV2_Feature* const* features, void** parent) {
+  LV2_Log_Log* log = nullptr;
+  lv2_features_query(features, LV2_LOG__log, &log, false, LV2_URID__map, &ui->map, false, nullptr);
+  lv2_log_logger_init(&ui->logger, ui->map, log);
+  if (!ui->map) lv2_log_error(&ui->logger, "Missing feature <%s>\n", LV2_URID__map);
+  for (const LV2_Feature* const* f = features; f && *f; ++f) {
+    if (!(*f)->URI) continue;
+    if (strcmp((*f)->URI, LV2_UI__parent) == 0) *parent = (*f)->data;
+    if (strcmp((*f)->URI, LV2_UI__touch) == 0 && (*f)->data) {
+      ui->touch = *static_cast<const LV2UI_Touch*>((*f)->data);
+      ui->touch_available = ui->touch.touch != nullptr;
+    }
+  }
+}
+
+// ---- LV2UI_Descriptor [host UI thread] ----
+
+LV2UI_Handle ui_instantiate(const LV2UI_Descriptor*, const char*, const char* bundle_path,
+                            LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget,
+                            const LV2_Feature* const* features) {
+  if (widget) *widget = nullptr;
+  if (!bundle_path || !widget) return nullptr;
+  void* memory = calloc(1, sizeof(Lv2Ui));
+  if (!memory) return nullptr;
+  Lv2Ui* ui = new (memory) Lv2Ui{};
+  ui->bundle_path = copy_folder(bundle_path);
+  if (!ui->bundle_path) {
+    free(ui);
+    return nullptr;
+  }
+  void* parent = nullptr;
+  read_features(ui, features, &parent);
+  ui->write = write;
+  ui->controller = controller;
+  static const EditorMessageHandler kNews = {
+      nullptr,
+#if defined(YAWPA_LV2_NEWS)
+      news_store_handle_message,
+#else
+      nullptr,
+#endif
+  };
+  const EditorCallbacks callbacks = {ui, "lv2", bundle_dir, bundle_dir, lv2_ui_param_begin, lv2_ui_param_set,
+                                     lv2_ui_param_end};
+  ui->editor = editor_create(parent ? 1 : 0, parent, &callbacks, kNews.handler ? &kNews : nullptr, UI_WIDTH,
+                             UI_HEIGHT, PARAM_COUNT);
+  if (!ui->editor) {
+    free(ui->bundle_path);
+    free(ui);
+    return nullptr;
+  }
+  *widget = editor_web_window(ui->editor);
+  return ui;
+}
+
+void ui_cleanup(LV2UI_Handle handle) {
+  Lv2Ui* ui = ui_of(handle);
+  editor_destroy(ui->editor);
+  free(ui->bundle_path);
+  free(ui);
+}
+
+// Inputs are shown as engine values (port 34: enabled becomes bypass), outputs unchanged.
+// A value that is not finite, a port outside 3..38 or a buffer that is not one float is
+// ignored.
+void ui_port_event(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+  if (!buffer || format != FLOAT_PROTOCOL || size < sizeof(float)) return;
+  float x;
+  memcpy(&x, buffer, sizeof x);
+  if (!std::isfinite(x)) return;
+  Lv2Ui* ui = ui_of(handle);
+  if (port >= LV2_PORT_FIRST_OUTPUT && port < LV2_PORT_COUNT) {
+    editor_set_value(ui->editor, port - LV2_PORT_FIRST_INPUT, x);
+  } else if (port >= LV2_PORT_FIRST_INPUT && port < LV2_PORT_FIRST_OUTPUT) {
+    const uint32_t p = port - LV2_PORT_FIRST_INPUT;
+    editor_set_value(ui->editor, p, lv2_port_convert(p, x, x));
+  }
+}
+
+// The editor runs its own thread; the UI never asks the host to close it.
+int ui_idle(LV2UI_Handle handle) {
+  editor_idle(ui_of(handle)->editor);
+  return 0;
+}
+
+const LV2UI_Idle_Interface kIdle = {ui_idle};
+
+const void* ui_extension_data(const char* uri) {
+  return uri && strcmp(uri, LV2_UI__idleInterface) == 0 ? &kIdle : nullptr;
+}
+
+// ---- Editor callbacks [host UI thread] ----
+
+enum class Edit { Begin, Set, End };
+
+void ui_edit(void* handle, uint32_t index, float v, Edit kind) {
+  Lv2Ui* ui = ui_of(handle);
+  // A value the page made up would be written to the port as it is.
+  if (index >= PARAM_INPUT_COUNT || !std::isfinite(v) || !ui->write) return;
+  const uint32_t port = index + LV2_PORT_FIRST_INPUT;
+  // Engine to port is the same mapping as port to engine: the bypass inverts either way.
+  const float value = lv2_port_convert(index, v, v);
+  if (kind == Edit::Begin && ui->touch_available) ui->touch.touch(ui->touch.handle, port, true);
+  ui->write(ui->controller, port, sizeof value, FLOAT_PROTOCOL, &value);
+  if (kind == Edit::End && ui->touch_available) ui->touch.touch(ui->touch.handle, port, false);
+}
+
+}  // namespace
+
+void lv2_ui_param_begin(void* ui, uint32_t index, float value) { ui_edit(ui, index, value, Edit::Begin); }
+void lv2_ui_param_set(void* ui, uint32_t index, float value) { ui_edit(ui, index, value, Edit::Set); }
+void lv2_ui_param_end(void* ui, uint32_t index, float value) { ui_edit(ui, index, value, Edit::End); }
+
+const LV2UI_Descriptor lv2_ui_descriptor = {
+    YAWPA_LV2_URI "#ui",  // URI
+    ui_instantiate,       // instantiate
+    ui_cleanup,           // cleanup
+    ui_port_event,        // port_event
+    ui_extension_data,    // extension_data
+};

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Writes the release archives: one for Windows x86-64 and one for Linux x86-64, each holding
+# both bundles (korvo-yawpa.vst3 and korvo-yawpa.lv2) and a short install note.
+# Usage: scripts/package.sh                  builds both targets, writes dist/
+#        scripts/package.sh BUILD_DIR OUT_DIR  archives one built tree into OUT_DIR
+# The version in the archive names is the CMake project version the tree was built with.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+# The note that travels in every archive, for the system the archive is for.
+install_note() {  # system version
+  local system=$1 version=$2
+  cat <<EOF
+Yawpa $version for $system x86-64
+
+This archive holds the plug-in in two formats. Copy each whole bundle folder (not only the
+binary inside it) into the folder your host scans, then let the host rescan its plug-ins.
+
+EOF
+  if [ "$system" = Windows ]; then
+    cat <<'EOF'
+  korvo-yawpa.vst3   into  C:\Program Files\Common Files\VST3
+  korvo-yawpa.lv2    into  %COMMONPROGRAMFILES%\LV2  (all users) or  %APPDATA%\LV2  (you only)
+
+The editor is shown by Microsoft's WebView2 runtime (part of current Windows versions). It
+also needs Microsoft's redistributable WebView2Loader.dll (x64) beside the plug-in:
+in korvo-yawpa.vst3\Contents\x86_64-win and in korvo-yawpa.lv2. If this archive does not
+carry it, take it from Microsoft's WebView2 SDK package (build\native\x64\WebView2Loader.dll).
+Without it the plug-in works and hosts show their own parameter view instead of the editor.
+EOF
+  else
+    cat <<'EOF'
+  korvo-yawpa.vst3   into  ~/.vst3  (you only) or  /usr/lib/vst3  (all users)
+  korvo-yawpa.lv2    into  ~/.lv2   (you only) or  /usr/lib/lv2   (all users)
+
+On Linux hosts show their own parameter view: the editor exists only on Windows.
+EOF
+  fi
+}
+
+# Archives one built tree: OUT_DIR/korvo-yawpa-<version>-<system>-x86_64.(zip|tar.gz), whose
+# single top folder holds the two bundles and INSTALL.txt. Prints the archive's path.
+package_tree() {  # build_dir out_dir
+  local build=$1 out=$2 version system format suffix
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
+  [ -n "$version" ] || { echo "package: no project version in $build/CMakeCache.txt" >&2; return 1; }
+  local vst3=$build/bundles/vst3/korvo-yawpa.vst3 lv2=$build/bundles/lv2/korvo-yawpa.lv2
+  if [ -f "$vst3/Contents/x86_64-win/korvo-yawpa.vst3" ]; then
+    system=Windows format=zip suffix=zip
+  elif [ -f "$vst3/Contents/x86_64-linux/korvo-yawpa.so" ]; then
+    system=Linux format=gnutar suffix=tar.gz
+  else
+    echo "package: no built VST3 module in $vst3" >&2
+    return 1
+  fi
+  [ -f "$lv2/manifest.ttl" ] || { echo "package: no built LV2 bundle in $lv2" >&2; return 1; }
+  local name
+  name=korvo-yawpa-$version-$(echo "$system" | tr '[:upper:]' '[:lower:]')-x86_64
+  mkdir -p "$out"
+  out=$(cd "$out" && pwd)
+  local stage
+  stage=$(mktemp -d)
+  mkdir "$stage/$name"
+  cp -R "$vst3" "$lv2" "$stage/$name/"
+  install_note "$system" "$version" >"$stage/$name/INSTALL.txt"
+  rm -f "$out/$name.$suffix"
+  if [ "$format" = zip ]; then
+    (cd "$stage" && cmake -E tar cf "$out/$name.$suffix" --format=zip "$name")
+  else
+    (cd "$stage" && cmake -E tar czf "$out/$name.$suffix" --format=gnutar "$name")
+  fi
+  rm -rf "$stage"
+  echo "$out/$name.$suffix"
+}
+
+if [ $# -eq 2 ]; then
+  package_tree "$1" "$2"
+  exit 0
+fi
+if [ $# -ne 0 ]; then
+  echo "usage: scripts/package.sh [BUILD_DIR OUT_DIR]" >&2
+  exit 2
+fi
+
+cd "$root"
+bash scripts/setup.sh
+for preset in windows linux; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$(nproc)"
+done
+for preset in windows linux; do
+  echo "package: $(package_tree "build/$preset" dist)"
+done

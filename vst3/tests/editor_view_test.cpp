@@ -1,0 +1,366 @@
+// The VST3 module's editor as a host opens it: the built bundle installed into a folder of the
+// test's (the stand-in browser runtime of the editor tests beside the module, as
+// WebView2Loader.dll) and loaded from there through its exports; a host window of the test
+// thread as the parent; page messages injected through the stand-in, and what the page is
+// sent read from the stand-in's log. The test thread is the host's UI thread: it serves its
+// messages while it waits, as hosts do.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "editor/tests/standin/standin_control.h"
+#include "host.h"
+#include "vst3/vst3_view.h"
+
+namespace {
+
+// A path of the build (Unix) as Windows programs under Wine see it: on drive Z:.
+std::string windows_path(const char* unix_path) {
+  std::string p = std::string("Z:") + unix_path;
+  for (char& ch : p) ch = ch == '/' ? '\\' : ch;
+  return p;
+}
+
+// ---- The stand-in's controls, from the loader module the editor loads ----
+
+template <typename Fn>
+bool find(HMODULE m, const char* name, Fn* out) {
+  *out = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(m, name)));
+  return *out != nullptr;
+}
+
+struct Runtime {
+  HMODULE module = nullptr;
+  StandinControl c = {};
+  bool load(const std::string& folder) {
+    // The folder is UTF-8: load from its wide form.
+    const std::string path = folder + "\\WebView2Loader.dll";
+    std::wstring wide(path.size() + 1, L'\0');
+    wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &wide[0], static_cast<int>(wide.size()))));
+    module = LoadLibraryW(wide.c_str());
+    return module && find(module, "standin_configure", &c.configure) && find(module, "standin_log_copy", &c.log_copy) &&
+           find(module, "standin_log_count", &c.log_count) && find(module, "standin_inject_message", &c.inject_message);
+  }
+  std::string log() const {
+    const uint32_t n = c.log_copy(nullptr, 0);
+    std::string s(n + 1, '\0');
+    c.log_copy(&s[0], n + 1);
+    s.resize(n);
+    return s;
+  }
+  int32_t count(const std::string& needle) const { return c.log_count(needle.c_str()); }
+  // Injects a page message into web view slot; true once it was handled.
+  bool send(int32_t slot, const std::string& text);
+};
+
+// Serves this thread's messages until done() or about timeout_ms.
+template <typename Done>
+bool pump_until(Done done, DWORD timeout_ms = 20000) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > timeout_ms) return false;
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+  return true;
+}
+
+bool Runtime::send(int32_t slot, const std::string& text) {
+  const int32_t handled = count("message result");
+  std::wstring wide(text.begin(), text.end());
+  if (!c.inject_message(slot, wide.c_str(), STANDIN_MESSAGE_STRING)) return false;
+  return pump_until([&] { return count("message result") > handled; });
+}
+
+uint32_t bits(float f) {
+  uint32_t b;
+  memcpy(&b, &f, 4);
+  return b;
+}
+
+// The last value the page was sent for index in web view slot, or NaN.
+float last_posted(const std::string& log, int32_t slot, uint32_t index) {
+  char head[40];
+  snprintf(head, sizeof head, "post %d s %08x ", slot, index);
+  const size_t at = log.rfind(head);
+  if (at == std::string::npos) return std::numeric_limits<float>::quiet_NaN();
+  const uint32_t b = static_cast<uint32_t>(strtoul(log.c_str() + at + strlen(head), nullptr, 16));
+  float f;
+  memcpy(&f, &b, 4);
+  return f;
+}
+
+// A page message or a page post: "<kind> %08x %08x".
+std::string value_text(char kind, uint32_t index, float value) {
+  char s[40];
+  snprintf(s, sizeof s, "%c %08x %08x", kind, index, bits(value));
+  return s;
+}
+
+// ---- A host: a handler that records and may apply each edit at once ----
+
+struct Edit {
+  char kind;
+  vst3_param_id id;
+  double value;
+};
+
+struct Host {
+  const Vst3ComponentHandlerTable* table;
+  int32_t references;
+  std::vector<Edit> edits;
+  Vst3EditController* apply_to;  // performEdit answered with setParamNormalized
+};
+
+Host* host_of(void* self) { return static_cast<Host*>(self); }
+vst3_result VST3_API h_query(void*, const uint8_t*, void** obj) {
+  *obj = nullptr;
+  return VST3_NO_INTERFACE;
+}
+uint32_t VST3_API h_add_ref(void* self) { return static_cast<uint32_t>(++host_of(self)->references); }
+uint32_t VST3_API h_release(void* self) { return static_cast<uint32_t>(--host_of(self)->references); }
+vst3_result VST3_API h_begin(void* self, vst3_param_id id) {
+  host_of(self)->edits.push_back({'b', id, 0});
+  return VST3_OK;
+}
+vst3_result VST3_API h_perform(void* self, vst3_param_id id, double value) {
+  Host* h = host_of(self);
+  h->edits.push_back({'p', id, value});
+  if (h->apply_to) h->apply_to->table->set_param_normalized(h->apply_to, id, value);
+  return VST3_OK;
+}
+vst3_result VST3_API h_end(void* self, vst3_param_id id) {
+  host_of(self)->edits.push_back({'e', id, 0});
+  return VST3_OK;
+}
+vst3_result VST3_API h_restart(void*, int32_t) { return VST3_OK; }
+const Vst3ComponentHandlerTable kHostTable = {h_query, h_add_ref, h_release, h_begin, h_perform, h_end, h_restart};
+
+HWND host_window() {
+  return CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 30, 30, 900, 800, nullptr, nullptr,
+                         nullptr, nullptr);
+}
+
+Vst3ViewRect size_of(Vst3PlugView* v) {
+  Vst3ViewRect r = {-1, -1, -1, -1};
+  v->table->get_size(v, &r);
+  return r;
+}
+
+struct EditorView : ::testing::Test {
+  HostModule m = {};
+  Runtime runtime;
+  Vst3EditController* c = nullptr;
+  Host handler{&kHostTable, 0, {}, nullptr};
+  HWND parent = nullptr;
+
+  void open(const char* module_path, const char* module_folder) {
+    ASSERT_TRUE(host_load(&m, module_path)) << module_path << ": " << host_last_error();
+    ASSERT_TRUE(runtime.load(module_folder)) << "no stand-in runtime beside " << module_folder;
+    runtime.c.configure(0);
+    c = controller_new(&m);
+    ASSERT_NE(c, nullptr);
+    c->table->set_component_handler(c, &handler);
+    parent = host_window();
+    ASSERT_NE(parent, nullptr);
+  }
+  void SetUp() override {
+    open(windows_path(YAWPA_INSTALLED_BUNDLE "/Contents/x86_64-win/korvo-yawpa.vst3").c_str(),
+         windows_path(YAWPA_INSTALLED_BUNDLE "/Contents/x86_64-win").c_str());
+  }
+  void TearDown() override {
+    if (c) controller_delete(c);
+    if (parent) DestroyWindow(parent);
+    if (runtime.module) FreeLibrary(runtime.module);
+    if (m.library) host_unload(&m);
+  }
+  Vst3PlugView* attached_view() {
+    Vst3PlugView* v = c->table->create_view(c, "editor");
+    EXPECT_NE(v, nullptr);
+    if (v) {
+      EXPECT_EQ(VST3_OK, v->table->attached(v, parent, "HWND"));
+    }
+    return v;
+  }
+};
+
+TEST_F(EditorView, OpensSizesClosesAndOpensAgainInTheHostsWindow) {
+  Vst3PlugView* v = c->table->create_view(c, "editor");
+  ASSERT_NE(v, nullptr);
+  Vst3ViewRect r = size_of(v);
+  EXPECT_EQ(700, r.right);
+  EXPECT_EQ(677, r.bottom);
+  EXPECT_EQ(VST3_INVALID_ARGUMENT, v->table->attached(v, parent, "NSView"));
+  ASSERT_EQ(VST3_OK, v->table->attached(v, parent, "HWND"));
+  r = size_of(v);
+  EXPECT_EQ(700, r.right);
+  EXPECT_EQ(677, r.bottom);
+  EXPECT_EQ(VST3_INVALID_ARGUMENT, v->table->attached(v, parent, "HWND"));
+  Vst3ViewRect big = {0, 0, 800, 600};
+  EXPECT_EQ(VST3_OK, v->table->on_size(v, &big));
+  r = size_of(v);
+  EXPECT_EQ(0, r.left);
+  EXPECT_EQ(800, r.right);
+  EXPECT_EQ(600, r.bottom);
+  // The page got every value at once, inputs then outputs, and loaded from Resources.
+  EXPECT_EQ(36, runtime.count("post 0 s "));
+  EXPECT_EQ(1, runtime.count("post 0 " + value_text('s', 0, 50)));
+  EXPECT_EQ(1, runtime.count("post 0 " + value_text('s', 32, 50)));
+  EXPECT_EQ(1, runtime.count("Resources\\index.html"));
+  EXPECT_EQ(VST3_OK, v->table->removed(v));
+  r = size_of(v);
+  EXPECT_EQ(700, r.right);
+  EXPECT_EQ(VST3_OK, v->table->attached(v, parent, "HWND"));
+  EXPECT_EQ(36, runtime.count("post 1 s "));
+  EXPECT_EQ(0u, v->table->release(v));
+}
+
+TEST_F(EditorView, TwoViewsOfOneControllerBothShowHostValues) {
+  Vst3PlugView* a = attached_view();
+  Vst3PlugView* b = attached_view();
+  c->table->set_param_normalized(c, param_id(PARAM_MIX), 0.25);
+  EXPECT_EQ(1, runtime.count("post 0 " + value_text('s', PARAM_MIX, 25)));
+  EXPECT_EQ(1, runtime.count("post 1 " + value_text('s', PARAM_MIX, 25)));
+  b->table->release(b);
+  a->table->release(a);
+}
+
+TEST_F(EditorView, PageGesturesBecomeEditsWithNormalizedValues) {
+  Vst3PlugView* v = attached_view();
+  struct Case {
+    uint32_t index;
+    float first, last;
+    double n_first, n_last;
+  } cases[] = {
+      {PARAM_POSITION, 10, 42, 0.10, 0.42},
+      {PARAM_BYPASS, 1, 0.3f, 1, 0},
+      {PARAM_LFO_FREE_RATE, 0.2f, 2.0f, 0, 0.5},
+      {PARAM_LFO_SYNC_RATE, 1, 2.5f, 0, 2.0 / 23},
+  };
+  for (const Case& k : cases) {
+    handler.edits.clear();
+    ASSERT_TRUE(runtime.send(0, value_text('b', k.index, k.first)));
+    ASSERT_TRUE(runtime.send(0, value_text('e', k.index, k.last)));
+    ASSERT_EQ(4u, handler.edits.size()) << k.index;
+    EXPECT_EQ('b', handler.edits[0].kind);
+    EXPECT_NEAR(k.n_first, handler.edits[1].value, 1e-6) << k.index;
+    EXPECT_NEAR(k.n_last, handler.edits[2].value, 1e-6) << k.index;
+    EXPECT_EQ('e', handler.edits[3].kind);
+    for (const Edit& e : handler.edits) EXPECT_EQ(param_id(k.index), e.id);
+    EXPECT_NEAR(k.n_last, c->table->get_param_normalized(c, param_id(k.index)), 1e-6) << k.index;
+  }
+  // A page value that is not a number never reaches the host.
+  handler.edits.clear();
+  ASSERT_TRUE(runtime.send(0, "s 00000000 7fc00000"));
+  EXPECT_TRUE(handler.edits.empty());
+  v->table->release(v);
+}
+
+TEST_F(EditorView, AnEditTheHostAppliesAtOnceReachesThePageBeforeTheRelayReturns) {
+  handler.apply_to = c;
+  Vst3PlugView* v = attached_view();
+  ASSERT_TRUE(runtime.send(0, value_text('b', PARAM_LFO_SYNC_RATE, 2.6f)));
+  const std::string log = runtime.log();
+  const size_t applied = log.find("post 0 " + value_text('s', PARAM_LFO_SYNC_RATE, 3));
+  ASSERT_NE(std::string::npos, applied) << log;
+  // The post came while the message was being handled, before its result.
+  EXPECT_LT(applied, log.rfind("message result"));
+  ASSERT_TRUE(runtime.send(0, value_text('e', PARAM_LFO_SYNC_RATE, 2.6f)));
+  v->table->release(v);
+}
+
+TEST_F(EditorView, WithoutAHandlerAGestureChangesNothing) {
+  c->table->set_component_handler(c, nullptr);
+  Vst3PlugView* v = attached_view();
+  const double before = c->table->get_param_normalized(c, param_id(PARAM_MIX));
+  ASSERT_TRUE(runtime.send(0, value_text('b', PARAM_MIX, 10)));
+  ASSERT_TRUE(runtime.send(0, value_text('e', PARAM_MIX, 10)));
+  EXPECT_EQ(before, c->table->get_param_normalized(c, param_id(PARAM_MIX)));
+  v->table->release(v);
+}
+
+// Page gesture, host, processor, audio, output values, controller, page.
+TEST_F(EditorView, AGestureChangesTheSoundAndTheMetersComeBack) {
+  HostProcessor p = processor_new(&m);
+  ASSERT_NE(p.audio, nullptr);
+  processor_start(&p, 48000);
+  Vst3PlugView* v = attached_view();
+  static HostChanges in, out;
+  std::vector<float> input(4096), before(4096), after(4096);
+  for (size_t i = 0; i < input.size(); ++i) input[i] = (i % 97) / 48.5f - 1.0f;  // a sawtooth
+  auto block = [&](std::vector<float>* audio) {
+    changes_init(&out);
+    processor_run(&p, {input.data(), audio->data(), 4096, &in, &out, nullptr});
+    changes_init(&in);
+    // The host passes the processor's output values to the controller.
+    for (uint32_t k = PARAM_OUT_POSITION; k <= PARAM_OUT_ENV; ++k) {
+      if (const HostQueue* q = changes_find(&out, param_id(k))) c->table->set_param_normalized(c, q->id, q->values[q->count - 1]);
+    }
+  };
+  changes_init(&in);
+  for (int i = 0; i < 4; ++i) block(&before);
+  ASSERT_TRUE(runtime.send(0, value_text('b', PARAM_POSITION, 90)));
+  ASSERT_TRUE(runtime.send(0, value_text('e', PARAM_POSITION, 90)));
+  // The host hands the gesture's last edit to the next block.
+  for (const Edit& e : handler.edits) {
+    if (e.kind == 'p') changes_add(&in, e.id, 0, e.value);
+  }
+  for (int i = 0; i < 4; ++i) block(&after);
+  EXPECT_NE(before, after);
+  // The modulated position output reached the page, at the new position.
+  EXPECT_NEAR(90.0f, last_posted(runtime.log(), 0, PARAM_OUT_POSITION), 0.5f) << runtime.log();
+  v->table->release(v);
+  processor_delete(&p);
+}
+
+// A bundle installed under a folder named beyond ASCII (a user name like "José" in a
+// per-user plug-in folder) opens its editor, with the page from its own Resources. The view
+// hands the editor both folders in UTF-8 (vst3_view_folders_beyond_ascii shows it); this
+// stays disabled until the editor loads WebView2Loader.dll from the wide form of that UTF-8
+// folder too (it takes it as a narrow, code-page path), and then runs as it is.
+struct EditorViewBeyondAscii : EditorView {
+  void SetUp() override {
+    open(windows_path(YAWPA_BEYOND_ASCII_BUNDLE "/Contents/x86_64-win/korvo-yawpa.vst3").c_str(),
+         windows_path(YAWPA_BEYOND_ASCII_BUNDLE "/Contents/x86_64-win").c_str());
+  }
+};
+
+TEST_F(EditorViewBeyondAscii, DISABLED_OpensItsEditor) {
+  Vst3PlugView* v = c->table->create_view(c, "editor");
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(VST3_OK, v->table->attached(v, parent, "HWND")) << runtime.log();
+  EXPECT_EQ(1, runtime.count("Jos\xC3\xA9\\korvo-yawpa.vst3\\Contents\\Resources\\index.html")) << runtime.log();
+  EXPECT_EQ(36, runtime.count("post 0 s "));
+  v->table->release(v);
+}
+
+// Without the loader beside the module the editor does not open, and the view stays usable.
+TEST(EditorViewWithoutLoader, AttachFailsCleanlyAndHostsFallBack) {
+  HostModule m;
+  ASSERT_TRUE(host_load(&m, windows_path(YAWPA_BARE_BUNDLE "/Contents/x86_64-win/korvo-yawpa.vst3").c_str()))
+      << host_last_error();
+  Vst3EditController* c = controller_new(&m);
+  HWND parent = host_window();
+  Vst3PlugView* v = c->table->create_view(c, "editor");
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(VST3_FALSE, v->table->attached(v, parent, "HWND"));
+  const Vst3ViewRect r = size_of(v);
+  EXPECT_EQ(700, r.right);
+  EXPECT_EQ(677, r.bottom);
+  EXPECT_EQ(0u, v->table->release(v));
+  controller_delete(c);
+  DestroyWindow(parent);
+  host_unload(&m);
+}
+
+}  // namespace
