@@ -13,6 +13,7 @@
 namespace {
 
 constexpr wchar_t PAGE_FILE_SUFFIX[] = L"\\index.html";
+constexpr wchar_t LOADER_FILE_SUFFIX[] = L"\\WebView2Loader.dll";
 constexpr char LOADER_EXPORT[] = "CreateCoreWebView2EnvironmentWithOptions";
 constexpr UINT SET_WINDOW_POS_FRAME_CHANGED = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED;
 
@@ -346,15 +347,25 @@ DWORD WINAPI editor_thread_main(void* parameter) {
 
 // ---- host thread: creation and release --------------------------------------------------
 
-HMODULE load_loader(const EditorCallbacks* callbacks) {
-  const char* folder = callbacks->get_loader_dir(callbacks->user_data);
+// folder (UTF-8, converted strictly) followed by suffix, as a new UTF-16 path; null when the
+// folder is missing or its name is not valid UTF-8. Both folders come from the module's own
+// path, which may hold any character the user's folders do ("José").
+wchar_t* wide_path_in(const char* folder, const wchar_t* suffix, size_t suffix_bytes) {
   if (folder == nullptr) return nullptr;
-  int length = snprintf(nullptr, 0, "%s\\WebView2Loader.dll", folder);
-  if (length < 0) return nullptr;
-  char* path = static_cast<char*>(malloc(size_t(length) + 1));
+  int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, folder, -1, nullptr, 0);
+  if (units <= 0) return nullptr;
+  wchar_t* path = static_cast<wchar_t*>(malloc((size_t(units) - 1) * sizeof(wchar_t) + suffix_bytes));
   if (path == nullptr) return nullptr;
-  snprintf(path, size_t(length) + 1, "%s\\WebView2Loader.dll", folder);
-  HMODULE module = LoadLibraryA(path);
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, folder, -1, path, units);
+  memcpy(path + units - 1, suffix, suffix_bytes);
+  return path;
+}
+
+HMODULE load_loader(const EditorCallbacks* callbacks) {
+  wchar_t* path = wide_path_in(callbacks->get_loader_dir(callbacks->user_data), LOADER_FILE_SUFFIX,
+                               sizeof LOADER_FILE_SUFFIX);
+  if (path == nullptr) return nullptr;
+  HMODULE module = LoadLibraryW(path);
   free(path);
   return module;
 }
@@ -362,16 +373,7 @@ HMODULE load_loader(const EditorCallbacks* callbacks) {
 // The absolute path of "index.html" in the resources folder, UTF-16; null when the folder's
 // name is not valid UTF-8.
 wchar_t* page_path_from(const EditorCallbacks* callbacks) {
-  const char* folder = callbacks->get_resources_dir(callbacks->user_data);
-  if (folder == nullptr) return nullptr;
-  int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, folder, -1, nullptr, 0);
-  if (units <= 0) return nullptr;
-  const size_t suffix_units = sizeof PAGE_FILE_SUFFIX / sizeof(wchar_t);
-  wchar_t* path = static_cast<wchar_t*>(malloc((size_t(units) - 1 + suffix_units) * sizeof(wchar_t)));
-  if (path == nullptr) return nullptr;
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, folder, -1, path, units);
-  memcpy(path + units - 1, PAGE_FILE_SUFFIX, sizeof PAGE_FILE_SUFFIX);
-  return path;
+  return wide_path_in(callbacks->get_resources_dir(callbacks->user_data), PAGE_FILE_SUFFIX, sizeof PAGE_FILE_SUFFIX);
 }
 
 // Undoes every step of creation that was done (each field is null until its step), in

@@ -325,9 +325,8 @@ TEST_F(EditorView, AGestureChangesTheSoundAndTheMetersComeBack) {
 
 // A bundle installed under a folder named beyond ASCII (a user name like "José" in a
 // per-user plug-in folder) opens its editor, with the page from its own Resources. The view
-// hands the editor both folders in UTF-8 (vst3_view_folders_beyond_ascii shows it); this
-// stays disabled until the editor loads WebView2Loader.dll from the wide form of that UTF-8
-// folder too (it takes it as a narrow, code-page path), and then runs as it is.
+// hands the editor both folders in UTF-8 (vst3_view_folders_beyond_ascii shows it), and the
+// editor loads WebView2Loader.dll and the page from their wide forms.
 struct EditorViewBeyondAscii : EditorView {
   void SetUp() override {
     open(windows_path(YAWPA_BEYOND_ASCII_BUNDLE "/Contents/x86_64-win/korvo-yawpa.vst3").c_str(),
@@ -335,7 +334,7 @@ struct EditorViewBeyondAscii : EditorView {
   }
 };
 
-TEST_F(EditorViewBeyondAscii, DISABLED_OpensItsEditor) {
+TEST_F(EditorViewBeyondAscii, OpensItsEditor) {
   Vst3PlugView* v = c->table->create_view(c, "editor");
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(VST3_OK, v->table->attached(v, parent, "HWND")) << runtime.log();
