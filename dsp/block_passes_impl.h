@@ -12,7 +12,7 @@
 
 
 // Samples per chunk: the per-sample arrays of one chunk take about 5.5 KiB of stack, and a
-// block keeps two chunks.
+// block keeps three chunks.
 constexpr uint32_t CHUNK = 32;
 constexpr uint32_t BAND_ROOM = 4 * CHUNK + 8;
 
@@ -20,6 +20,7 @@ constexpr uint32_t BAND_ROOM = 4 * CHUNK + 8;
 // of eight samples with copies of the last one, for the passes that run several at a time.
 struct Chunk {
   uint32_t n;                    // samples in this chunk, 1..CHUNK
+  bool ahead;                    // its inputs and pass 1 ran already, beside the chunk before
   alignas(16) float x[CHUNK];    // input sample, silence for a non-finite or absurd one
   alignas(16) float a[CHUNK];    // its magnitude
   alignas(16) float env[CHUNK];  // envelope contribution
@@ -61,30 +62,42 @@ __attribute__((noinline)) void pass_inputs(const float* in, Chunk* c) {
 }
 
 // Pass 1: env_tick and the serial half of lfo_tick for every sample.
-__attribute__((noinline)) void pass_envelope_and_phase(Engine* e, Chunk* c) {
-  float level = e->env_level;
-  const float up = e->env_coeffs.m_a1_up, down = e->env_coeffs.m_a1_down;
-  const float gain = e->env_on * e->env_depth;
-  float inc = e->inc;
-  const float inc_target = e->inc_target, inc_m = e->inc_coeffs.m_a1_up;
-  float phase = e->lfo_phase;
-  for (uint32_t i = 0; i < c->n; ++i) {
-    const float a = c->a[i];
-    const float m = a < level ? down : up;
-    level = (level - a) * m + a;
-    c->env[i] = level * gain;
-    inc = (inc - inc_target) * inc_m + inc_target;
-    const float d = fast_abs(inc) < LFO_MIN_INC ? 0.0f : inc;
-    phase = lfo_wrap_phase(phase + d);
-    c->phase[i] = phase;
-    c->d[i] = d;
-  }
-  e->env_level = level;
-  e->inc = inc;
-  e->lfo_phase = phase;
+struct env_phase_state {
+  float level, up, down, gain;      // envelope detector, its coefficients and its gain
+  float inc, inc_target, inc_m;     // LFO phase increment and its smoother
+  float phase;                      // LFO phase
+};
+
+env_phase_state env_phase_load(const Engine* e) {
+  return {e->env_level, e->env_coeffs.m_a1_up, e->env_coeffs.m_a1_down, e->env_on * e->env_depth,
+          e->inc, e->inc_target, e->inc_coeffs.m_a1_up, e->lfo_phase};
+}
+
+void env_phase_store(const env_phase_state& s, Engine* e, Chunk* c) {
+  e->env_level = s.level;
+  e->inc = s.inc;
+  e->lfo_phase = s.phase;
   pad_to_eight(c->env, c->n);
   pad_to_eight(c->phase, c->n);
   pad_to_eight(c->d, c->n);
+}
+
+inline void env_phase_sample(env_phase_state* s, Chunk* c, uint32_t i) {
+  const float a = c->a[i];
+  const float m = a < s->level ? s->down : s->up;
+  s->level = (s->level - a) * m + a;
+  c->env[i] = s->level * s->gain;
+  s->inc = (s->inc - s->inc_target) * s->inc_m + s->inc_target;
+  const float d = fast_abs(s->inc) < LFO_MIN_INC ? 0.0f : s->inc;
+  s->phase = lfo_wrap_phase(s->phase + d);
+  c->phase[i] = s->phase;
+  c->d[i] = d;
+}
+
+__attribute__((noinline)) void pass_envelope_and_phase(Engine* e, Chunk* c) {
+  env_phase_state s = env_phase_load(e);
+  for (uint32_t i = 0; i < c->n; ++i) env_phase_sample(&s, c, i);
+  env_phase_store(s, e, c);
 }
 
 // Pass 2: the rest of lfo_tick several samples at a time (the wraps, with the random draws in
@@ -255,6 +268,35 @@ __attribute__((noinline)) void pass_glides_and_filter(Engine* e, svf_bank* k, Ch
   blend_store(b, e);
 }
 
+// Pass 1 of the chunk after g, a, beside pass 4 of g and, with kFilter, pass 6 of f, the chunk
+// before g: three independent recurrences, so pass 1 no longer runs on its own. The envelope
+// and the LFO phase share no state with the rest, and pass 1 of a needs only a's inputs. g is
+// a whole chunk (a follows it), so a is never longer than g, nor g than f.
+template <bool kFilter>
+__attribute__((noinline)) void pass_ahead_glides_and_filter(Engine* e, svf_bank* k, Chunk* a, Chunk* g, const Chunk* f,
+                                                            float* f_out) {
+  env_phase_state es = env_phase_load(e);
+  glide_state gs = glides_load(k);
+  filter_memories s = memories_load(k);
+  blend_state b = blend_load(e);
+  uint32_t i = 0;
+  for (; i < a->n; ++i) {
+    env_phase_sample(&es, a, i);
+    glide_sample(&gs, g, i);
+    if (kFilter) filter_moving_sample(&s, &b, f, i, f_out);
+  }
+  for (; i < g->n; ++i) {
+    glide_sample(&gs, g, i);
+    if (kFilter) filter_moving_sample(&s, &b, f, i, f_out);
+  }
+  env_phase_store(es, e, a);
+  glides_store(gs, k, g);
+  if (kFilter) {
+    memories_store(s, k);
+    blend_store(b, e);
+  }
+}
+
 // Pass 6 while the bands stand on their targets: one set of coefficients.
 __attribute__((noinline)) void pass_filter_settled(Engine* e, svf_bank* k, const Chunk* c, float* out) {
   filter_memories s = memories_load(k);
@@ -272,35 +314,18 @@ __attribute__((noinline)) void pass_filter_settled(Engine* e, svf_bank* k, const
 // and whose bands are settled: the envelope, the LFO phase and the filter are independent
 // recurrences, which the processor then runs side by side.
 __attribute__((noinline)) void pass_settled_in_one(Engine* e, svf_bank* k, Chunk* c, float* out) {
-  float level = e->env_level;
-  const float up = e->env_coeffs.m_a1_up, down = e->env_coeffs.m_a1_down;
-  const float gain = e->env_on * e->env_depth;
-  float inc = e->inc;
-  const float inc_target = e->inc_target, inc_m = e->inc_coeffs.m_a1_up;
-  float phase = e->lfo_phase;
+  env_phase_state es = env_phase_load(e);
   filter_memories s = memories_load(k);
   blend_state b = blend_load(e);
   const __m128 kf = k->kf, kbl = k->kbl, hp_hb = k->hp_hb, hp_x = k->hp_x, cs = k->cutoff_state;
   for (uint32_t i = 0; i < c->n; ++i) {
-    const float x = c->x[i], a = c->a[i];
-    const float m = a < level ? down : up;
-    level = (level - a) * m + a;
-    c->env[i] = level * gain;
-    inc = (inc - inc_target) * inc_m + inc_target;
-    const float d = fast_abs(inc) < LFO_MIN_INC ? 0.0f : inc;
-    phase = lfo_wrap_phase(phase + d);
-    c->phase[i] = phase;
-    c->d[i] = d;
+    const float x = c->x[i];
+    env_phase_sample(&es, c, i);
     out[i] = blend(&b, x, filter_step(&s, _mm_set1_ps(x), kf, kbl, hp_hb, hp_x, cs));
   }
-  e->env_level = level;
-  e->inc = inc;
-  e->lfo_phase = phase;
   memories_store(s, k);
   blend_store(b, e);
-  pad_to_eight(c->env, c->n);
-  pad_to_eight(c->phase, c->n);
-  pad_to_eight(c->d, c->n);
+  env_phase_store(es, e, c);
 }
 
 // True when svf_update would find nothing to move in any band.
@@ -330,11 +355,12 @@ float fixed_pedal(const Engine* e) {
   return p > 1.0f ? 1.0f : p;
 }
 
-// The block's chunks, the moving ones a pipeline of two stages: a chunk's filter runs beside
-// the next chunk's glides, so one chunk may wait with its coefficients ready ("pending") until
-// the next is glided, or until a chunk that needs the filter first, or the block's end.
+// The block's chunks, the moving ones a pipeline of three stages: a chunk's glides run beside
+// the filter of the chunk before it and pass 1 of the chunk after it. So one chunk may wait
+// with its coefficients ready ("pending") until the next is glided, or until a chunk that
+// needs the filter first, or the block's end; and the next chunk may arrive with pass 1 done.
 struct chunk_pipeline {
-  Chunk chunks[2];
+  Chunk chunks[3];
   Chunk* pending;     // glided and with coefficients, its filter still to run; or null
   float* pending_out;
 };
@@ -345,28 +371,46 @@ void flush_pending(Engine* e, svf_bank* k, chunk_pipeline* pl) {
   pl->pending = nullptr;
 }
 
+// Pass 4 of c, beside pass 6 of the pending chunk and pass 1 of next where there are such.
+void glide_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c, Chunk* next, const float* next_in) {
+  if (next) {
+    pass_inputs(next_in, next);
+    next->ahead = true;
+    if (pl->pending) {
+      pass_ahead_glides_and_filter<true>(e, k, next, c, pl->pending, pl->pending_out);
+    } else {
+      pass_ahead_glides_and_filter<false>(e, k, next, c, nullptr, nullptr);
+    }
+  } else if (pl->pending) {
+    pass_glides_and_filter(e, k, c, pl->pending, pl->pending_out);
+  } else {
+    pass_glides(k, c);
+  }
+}
+
+// One chunk; next, the chunk after it in the block (its n set, null for the last), may get its
+// pass 1 here. A chunk whose pass 1 ran ahead takes the moving way, which finds a settled pedal
+// just as well, only later.
 void run_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c, const float* in, float* out, bool last_chunk,
-               float fixed_p) {
+               float fixed_p, Chunk* next) {
   const uint32_t last = c->n - 1;
-  if (fixed_p == e->targets_p && bank_settled(k)) {
+  if (!c->ahead && fixed_p == e->targets_p && bank_settled(k)) {
     flush_pending(e, k, pl);
     pass_inputs(in, c);
     pass_settled_in_one(e, k, c, out);
     pass_lfo_and_position(e, c, last_chunk, false);
   } else {
-    pass_inputs(in, c);
-    pass_envelope_and_phase(e, c);
+    if (!c->ahead) {
+      pass_inputs(in, c);
+      pass_envelope_and_phase(e, c);
+    }
     pass_lfo_and_position(e, c, last_chunk, true);
     if (pedal_on_targets(c, e->targets_p) && bank_settled(k)) {
       flush_pending(e, k, pl);
       pass_filter_settled(e, k, c, out);
     } else {
       pass_targets(e, c);
-      if (pl->pending) {
-        pass_glides_and_filter(e, k, c, pl->pending, pl->pending_out);
-      } else {
-        pass_glides(k, c);
-      }
+      glide_chunk(e, k, pl, c, next, in + CHUNK);
       pass_coefficients(k, c);
       pl->pending = c;
       pl->pending_out = out;
@@ -385,10 +429,18 @@ void run_all(Engine* e, const float* in, float* out, uint32_t n) {
   pl.pending = nullptr;
   pl.pending_out = nullptr;
   const float fixed_p = fixed_pedal(e);
-  for (uint32_t at = 0, index = 0; at < n; at += CHUNK, index ^= 1) {
-    Chunk* c = &pl.chunks[index];  // never the pending one, which is the other
+  pl.chunks[0].ahead = false;
+  for (uint32_t at = 0, index = 0; at < n; at += CHUNK, index = index == 2 ? 0 : index + 1) {
+    // Neither is the pending chunk, which is the third.
+    Chunk* c = &pl.chunks[index];
+    Chunk* next = nullptr;
     c->n = n - at < CHUNK ? n - at : CHUNK;
-    run_chunk(e, &bank, &pl, c, in + at, out + at, at + c->n == n, fixed_p);
+    if (at + c->n < n) {
+      next = &pl.chunks[index == 2 ? 0 : index + 1];
+      next->n = n - at - CHUNK < CHUNK ? n - at - CHUNK : CHUNK;
+      next->ahead = false;
+    }
+    run_chunk(e, &bank, &pl, c, in + at, out + at, next == nullptr, fixed_p, next);
   }
   flush_pending(e, &bank, &pl);
   e->bands_settled = bank_settled(&bank) ? 1 : 0;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include <lv2/atom/atom.h>
@@ -45,6 +46,11 @@ const float* control_port(const Lv2Plugin* self, uint32_t p) {
 // Differs, with a NaN on either side counting as different (so a NaN is never "settled").
 bool differs(float a, float b) { return !(a == b); }
 
+// Every port's next value is converted afresh, whatever it was before.
+void forget_ports_seen(Lv2Plugin* self) {
+  for (float& v : self->port_seen) v = std::numeric_limits<float>::quiet_NaN();
+}
+
 // A block that got the lock after a state call held it brings the engine in line: with the
 // whole restored set, or with every port change it could only remember meanwhile.
 void resync_engine(Lv2Plugin* self) {
@@ -53,6 +59,8 @@ void resync_engine(Lv2Plugin* self) {
       self->latest_values[p] = self->staged_values[p];
       engine_set_parameter(&self->engine, p, self->staged_values[p]);
     }
+    // The ports no longer say what latest_values hold: each one's value is heard again.
+    forget_ports_seen(self);
   } else {
     for (uint32_t p = 0; p < PARAM_INPUT_COUNT; ++p) {
       if (!differs(self->latest_values[p], self->staged_values[p])) continue;
@@ -63,12 +71,18 @@ void resync_engine(Lv2Plugin* self) {
 }
 
 // Reads every connected control port; a changed value is always remembered, and reaches the
-// engine (and the staged copy) only while we hold the lock.
+// engine (and the staged copy) only while we hold the lock. The conversion is a pure function
+// of the raw value (a NaN keeps the previous value), so a port whose raw value compares equal
+// to the one latest_values came from has nothing new to say; ±0 convert to values that
+// compare equal too. Most blocks change no port, and then cost 32 comparisons.
 void read_control_ports(Lv2Plugin* self, bool locked) {
   for (uint32_t p = 0; p < PARAM_INPUT_COUNT; ++p) {
     const float* port = control_port(self, p);
     if (!port) continue;
-    const float x = lv2_port_convert(p, *port, self->latest_values[p]);
+    const float raw = *port;
+    if (raw == self->port_seen[p]) continue;
+    self->port_seen[p] = raw;
+    const float x = lv2_port_convert(p, raw, self->latest_values[p]);
     if (!differs(x, self->latest_values[p])) continue;
     self->latest_values[p] = x;
     if (!locked) continue;
@@ -125,6 +139,7 @@ LV2_Handle lv2_plugin_instantiate(const LV2_Descriptor*, double sample_rate, con
     self->latest_values[p] = self->staged_values[p] = def;
     engine_set_parameter(&self->engine, p, def);
   }
+  forget_ports_seen(self);
   self->engine_synced = true;
   return self;
 }
@@ -143,8 +158,10 @@ void lv2_plugin_activate(LV2_Handle instance) {
     const float* port = control_port(self, p);
     // Defaults are engine values already: the bypass default 0 means not bypassed.
     // A NaN on the port keeps the value from before the activation.
-    const float x = port ? lv2_port_convert(p, *port, self->latest_values[p]) : lv2_port_rows[p].def;
+    const float raw = port ? *port : std::numeric_limits<float>::quiet_NaN();
+    const float x = port ? lv2_port_convert(p, raw, self->latest_values[p]) : lv2_port_rows[p].def;
     self->latest_values[p] = x;
+    self->port_seen[p] = raw;
     engine_set_parameter(&self->engine, p, x);
   }
   std::memcpy(self->staged_values, self->latest_values, sizeof self->staged_values);

@@ -49,6 +49,8 @@ struct Lv2Plugin {
   Engine engine;                            // includes the engine's 32 values and sample rate
   void* ports[LV2_PORT_COUNT];              // connected buffers, null until connected
   float latest_values[PARAM_INPUT_COUNT];   // last converted port values [audio thread]
+  float port_seen[PARAM_INPUT_COUNT];       // raw port value latest_values came from; NaN:
+                                            // none, convert the next one [audio thread]
   float staged_values[PARAM_INPUT_COUNT];   // handed to the engine, or restored and waiting
   values_lock_t values_lock;                // guards the staged values and the engine's values
   bool engine_synced;                       // false: the next locked block resynchronises

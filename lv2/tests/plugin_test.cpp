@@ -173,6 +173,21 @@ TEST_F(PluginTest, AValueReachesTheEngineOnlyWhenItChanges) {
   EXPECT_EQ(engine_value(PARAM_MIX), 40.0f);
 }
 
+// A port whose value repeats is not converted again, so anything else that set the value in
+// between must make the next block hear the port afresh.
+TEST_F(PluginTest, APortRepeatingItsValueIsHeardAfterAnActivationThatCouldNotReadIt) {
+  float* position = &host_.controls[LV2_PORT_FIRST_INPUT + PARAM_POSITION];
+  *position = 70.0f;
+  run();
+  ASSERT_EQ(engine_value(PARAM_POSITION), 70.0f);
+  host_.descriptor->connect_port(host_.handle, LV2_PORT_FIRST_INPUT + PARAM_POSITION, nullptr);
+  host_.descriptor->activate(host_.handle);
+  ASSERT_EQ(engine_value(PARAM_POSITION), 50.0f);  // unconnected: the default
+  host_.descriptor->connect_port(host_.handle, LV2_PORT_FIRST_INPUT + PARAM_POSITION, position);
+  run();
+  EXPECT_EQ(engine_value(PARAM_POSITION), 70.0f);
+}
+
 TEST_F(PluginTest, OutputPortsReportTheEngineAfterEveryBlock) {
   host_.controls[LV2_PORT_FIRST_INPUT + PARAM_POSITION] = 80.0f;
   host_.controls[LV2_PORT_FIRST_INPUT + PARAM_LFO_ON] = 1.0f;
