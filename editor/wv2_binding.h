@@ -1,12 +1,12 @@
 // The two classes the editor implements for the browser runtime (Windows only). They are the
 // only classes with virtual operations in the code base: the runtime calls them through
-// tables the compiler lays out from our interface declarations (webview2.h).
+// tables the compiler lays out from our interface declarations (wv2_interfaces.h).
 #pragma once
 
 #if defined(_WIN32)
 
 #include "editor/editor_internal.h"
-#include "editor/webview2.h"
+#include "editor/wv2_interfaces.h"
 
 // The options the runtime reads when it creates the environment. Strings are CoTaskMemAlloc
 // copies; each getter hands out a new copy that the reader frees. [editor thread]

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "editor/tests/standin/standin_control.h"
-#include "editor/webview2.h"
+#include "editor/wv2_interfaces.h"
 
 namespace {
 
