@@ -5,6 +5,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,18 +29,6 @@ struct EditorThreadArgs {
   const wchar_t* page_path;
   const wchar_t* temp_file_name;
 };
-
-float float_from_bits(uint32_t bits) {
-  float value;
-  memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-uint32_t bits_of(float value) {
-  uint32_t bits;
-  memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
 
 Editor* editor_of(HWND window) { return reinterpret_cast<Editor*>(GetWindowLongPtrA(window, 0)); }
 
@@ -73,7 +62,7 @@ LRESULT CALLBACK relay_window_proc(HWND window, UINT message, WPARAM wparam, LPA
   ParamCallback callback = host_callback_for(editor, message);
   editor->in_callback = 1;
   if (callback != nullptr)
-    callback(editor->host_callbacks.user_data, uint32_t(wparam), float_from_bits(uint32_t(lparam)));
+    callback(editor->host_callbacks.user_data, uint32_t(wparam), std::bit_cast<float>(uint32_t(lparam)));
   editor->in_callback = 0;
   release(editor->host_done);
   return 0;
@@ -117,7 +106,7 @@ bool handle_request(Editor* editor, const MSG& message) {
       editor->destroy_requested = 1;
       return true;
     case EDITOR_MSG_SET_VALUE:
-      editor_post_value(editor, uint32_t(message.wParam), float_from_bits(uint32_t(message.lParam)));
+      editor_post_value(editor, uint32_t(message.wParam), std::bit_cast<float>(uint32_t(message.lParam)));
       release(editor->ui_done);
       return true;
     case EDITOR_MSG_SEND_TEXT:
@@ -159,7 +148,7 @@ int editor_acquire_lock(Editor* editor) {
 // serving each value or text the adapter pushes from inside it.
 void relay(Editor* editor, UINT message, uint32_t index, float value) {
   if (editor->destroy_requested || editor_acquire_lock(editor) != 0) return;
-  if (PostMessageA(editor->relay_window, message, index, LPARAM(bits_of(value)))) {
+  if (PostMessageA(editor->relay_window, message, index, LPARAM(std::bit_cast<uint32_t>(value)))) {
     editor_wait_serving_sent(editor->host_done);
     while (editor->in_callback) {
       if (editor->pending_text != nullptr) {
@@ -544,7 +533,7 @@ void editor_set_value(Editor* editor, uint64_t index, float value) {
     editor->pending_text = nullptr;
     return hand_over_pending(editor);
   }
-  post_and_wait_host(editor, EDITOR_MSG_SET_VALUE, WPARAM(index), LPARAM(bits_of(value)));
+  post_and_wait_host(editor, EDITOR_MSG_SET_VALUE, WPARAM(index), LPARAM(std::bit_cast<uint32_t>(value)));
 }
 
 void editor_send_text(Editor* editor, const char* text) {

@@ -1,5 +1,6 @@
 // The editor's side of the page protocol (Windows): acting on page messages and posting
 // values and texts to the page. The texts themselves are read and written by page_message.
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,18 +8,6 @@
 #include "editor/page_message.h"
 
 namespace {
-
-float float_from_bits(uint32_t bits) {
-  float value;
-  memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-uint32_t bits_of(float value) {
-  uint32_t bits;
-  memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
 
 // Posts one text through the web view of the controller; skipped without one.
 void post_to_page(Editor* editor, const wchar_t* text) {
@@ -47,7 +36,7 @@ void editor_post_value(Editor* editor, uint32_t index, float value) {
   if (index >= editor->parameter_count) return;
   editor->values[index] = value;
   char text[PAGE_VALUE_TEXT_SIZE];
-  page_format_value(text, index, bits_of(value));
+  page_format_value(text, index, std::bit_cast<uint32_t>(value));
   wchar_t wide[PAGE_VALUE_TEXT_SIZE];
   for (size_t i = 0; i < PAGE_VALUE_TEXT_SIZE; ++i) wide[i] = wchar_t(text[i]);
   post_to_page(editor, wide);
@@ -71,7 +60,7 @@ void dispatch_page_message(Editor* editor, const EditorCallbacks* callbacks, con
     case PAGE_MESSAGE_BEGIN:
     case PAGE_MESSAGE_SET:
     case PAGE_MESSAGE_END: {
-      float value = float_from_bits(message.bits);
+      float value = std::bit_cast<float>(message.bits);
       editor->values[message.index] = value;
       // The text is parsed completely: the relay may wait and a later message reuse its buffer.
       if (ParamCallback relay = relay_for(callbacks, message.kind)) relay(callbacks->user_data, message.index, value);
