@@ -17,88 +17,14 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
-#include "editor/tests/standin/standin_control.h"
+#include "editor/tests/standin/standin_client.h"
 #include "lv2/lv2_ports.h"
 #include "test_host.h"
 #include "yawpa_settings.h"
 
 namespace {
 
-// A path of the build (Unix) as Windows programs under Wine see it: on drive Z:.
-std::string windows_path(const char* unix_path) {
-  std::string p = std::string("Z:") + unix_path;
-  for (char& ch : p) ch = ch == '/' ? '\\' : ch;
-  return p;
-}
-
-template <typename Fn>
-bool find(HMODULE m, const char* name, Fn* out) {
-  *out = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(m, name)));
-  return *out != nullptr;
-}
-
-template <typename Done>
-bool pump_until(Done done, DWORD timeout_ms = 20000) {
-  const DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > timeout_ms) return false;
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageW(&m);
-    }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
-  return true;
-}
-
-uint32_t bits(float f) {
-  uint32_t b;
-  memcpy(&b, &f, 4);
-  return b;
-}
-
-// The last value the page was sent for index in web view slot, or NaN.
-float last_posted(const std::string& log, int32_t slot, uint32_t index) {
-  char head[40];
-  snprintf(head, sizeof head, "post %d s %08x ", slot, index);
-  const size_t at = log.rfind(head);
-  if (at == std::string::npos) return std::numeric_limits<float>::quiet_NaN();
-  const uint32_t b = static_cast<uint32_t>(strtoul(log.c_str() + at + strlen(head), nullptr, 16));
-  float f;
-  memcpy(&f, &b, 4);
-  return f;
-}
-
-std::string value_text(char kind, uint32_t index, float value) {
-  char s[40];
-  snprintf(s, sizeof s, "%c %08x %08x", kind, index, bits(value));
-  return s;
-}
-
-struct Runtime {
-  HMODULE module = nullptr;
-  StandinControl c = {};
-  bool load(const std::string& folder) {
-    module = LoadLibraryA((folder + "\\WebView2Loader.dll").c_str());
-    return module && find(module, "standin_configure", &c.configure) && find(module, "standin_log_copy", &c.log_copy) &&
-           find(module, "standin_log_count", &c.log_count) && find(module, "standin_inject_message", &c.inject_message);
-  }
-  std::string log() const {
-    const uint32_t n = c.log_copy(nullptr, 0);
-    std::string s(n + 1, '\0');
-    c.log_copy(&s[0], n + 1);
-    s.resize(n);
-    return s;
-  }
-  int32_t count(const std::string& needle) const { return c.log_count(needle.c_str()); }
-  bool send(int32_t slot, const std::string& text) {
-    const int32_t handled = count("message result");
-    std::wstring wide(text.begin(), text.end());
-    if (!c.inject_message(slot, wide.c_str(), STANDIN_MESSAGE_STRING)) return false;
-    return pump_until([&] { return count("message result") > handled; });
-  }
-};
+using namespace standin_client;
 
 // What the host heard from the UI, in order.
 struct Heard {
