@@ -8,6 +8,9 @@
 
 struct Editor;
 
+// The largest side, in pixels, that editor_set_size accepts.
+constexpr int32_t EDITOR_MAX_SIDE = 16384;
+
 // Filled by the adapter and copied by editor_create. Values are plain parameter values,
 // indices those of the parameter table (0..35).
 struct EditorCallbacks {
@@ -38,12 +41,29 @@ void editor_set_value(Editor* editor, uint64_t index, float value);
 // Posts "m " + text to the page. [editor thread; host UI thread outside parameter callbacks]
 void editor_send_text(Editor* editor, const char* text);
 
-// Does nothing; the adapters call it from their idle timers. [host UI thread]
+// Runs what the editor owes the host thread: on Linux the page's gestures, as the adapter's
+// parameter callbacks, in the order the page made them; nothing on Windows, where the editor
+// thread relays them itself. The adapters call it from their idle timers and whenever
+// editor_wake_fd is readable. [host UI thread]
 void editor_idle(Editor* editor);
 
-// The window that shows the page (an HWND on Windows), for the adapters to size, or null.
-// It is the Editor's first member. [host UI thread]
+// A descriptor that becomes readable while editor_idle has work, for hosts that watch
+// descriptors (the VST3 run loop on Linux); -1 where there is none (Windows, or no editor).
+// editor_idle empties it. [host UI thread]
+int editor_wake_fd(const Editor* editor);
+
+// The window that shows the page, for the adapters to hand to the host, or null: an HWND on
+// Windows (the Editor's first member), an X11 window id cast to a pointer on Linux.
+// [host UI thread]
 void* editor_web_window(const Editor* editor);
+
+// Resizes the page's window to width by height pixels; other sizes than 1..16384 on either
+// side are ignored. [host UI thread]
+void editor_set_size(Editor* editor, int32_t width, int32_t height);
+
+// The page window's size in pixels as last set; false, with nothing written, without an
+// editor. [host UI thread]
+bool editor_get_size(const Editor* editor, int32_t* width, int32_t* height);
 
 // Tears the editor down and frees it; blocks until its thread has finished. [host UI thread]
 void editor_destroy(Editor* editor);

@@ -13,6 +13,12 @@ void editor_send_text(Editor*, const char*) {}
 
 void editor_idle(Editor*) {}
 
+int editor_wake_fd(const Editor*) { return -1; }
+
 void* editor_web_window(const Editor*) { return nullptr; }
+
+void editor_set_size(Editor*, int32_t, int32_t) {}
+
+bool editor_get_size(const Editor*, int32_t*, int32_t*) { return false; }
 
 void editor_destroy(Editor*) {}

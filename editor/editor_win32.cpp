@@ -555,7 +555,24 @@ void editor_send_text(Editor* editor, const char* text) {
 
 void editor_idle(Editor*) {}
 
+int editor_wake_fd(const Editor*) { return -1; }
+
 void* editor_web_window(const Editor* editor) { return editor != nullptr ? editor->web_window : nullptr; }
+
+void editor_set_size(Editor* editor, int32_t width, int32_t height) {
+  if (editor == nullptr || editor->web_window == nullptr) return;
+  if (width < 1 || height < 1 || width > EDITOR_MAX_SIDE || height > EDITOR_MAX_SIDE) return;
+  // SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER: a size change only.
+  SetWindowPos(editor->web_window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
+bool editor_get_size(const Editor* editor, int32_t* width, int32_t* height) {
+  RECT r;
+  if (editor == nullptr || editor->web_window == nullptr || !GetWindowRect(editor->web_window, &r)) return false;
+  *width = r.right - r.left;
+  *height = r.bottom - r.top;
+  return true;
+}
 
 void editor_destroy(Editor* editor) {
   if (editor == nullptr || host_acquire_lock(editor) != 0) return;

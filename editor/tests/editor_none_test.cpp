@@ -14,5 +14,9 @@ TEST(EditorWithoutBrowser, NeverOpens) {
   editor_send_text(nullptr, "text");
   editor_idle(nullptr);
   EXPECT_EQ(nullptr, editor_web_window(nullptr));
+  EXPECT_EQ(-1, editor_wake_fd(nullptr));
+  int32_t w = 0, h = 0;
+  editor_set_size(nullptr, 10, 10);
+  EXPECT_FALSE(editor_get_size(nullptr, &w, &h));
   editor_destroy(nullptr);
 }
