@@ -114,6 +114,9 @@ bool regular_file(const char* path) {
 bool start_gtk(const char* program) {
   // The host's window is an X11 window, also in a Wayland session.
   gdk_set_allowed_backends("x11");
+  // Sizes from the host are its pixels: a GTK scale of 2 would make the window twice the
+  // size of the host's.
+  g_setenv("GDK_SCALE", "1", true);
   char* gtk_args[] = {const_cast<char*>(program), nullptr};
   char** gtk_argv = gtk_args;
   int gtk_argc = 1;
