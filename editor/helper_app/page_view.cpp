@@ -6,6 +6,7 @@
 
 #include "editor/helper_app/navigation_policy.h"
 #include "editor/helper_app/page_shim.h"
+#include "editor/helper_app/web_sandbox.h"
 
 namespace {
 
@@ -141,11 +142,12 @@ WebKitUserContentManager* make_content_manager(PageView* page) {
 }
 
 // An ephemeral context writes no cookies, caches or storage to the user's folders. WebKit's
-// sandbox stays on; it must see the page's folder to read the page.
-WebKitWebContext* make_context(const char* folder) {
+// sandbox is on wherever it can start. It needs no path of the page's: files are read
+// outside the sandboxed web process (measured with a page in a folder of its own).
+WebKitWebContext* make_context() {
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
-  webkit_web_context_set_sandbox_enabled(context, true);
-  webkit_web_context_add_path_to_sandbox(context, folder, true);
+  if (web_sandbox_usable()) webkit_web_context_set_sandbox_enabled(context, true);
+  else fprintf(stderr, "yawpa-editor: no sandbox for the page here (bubblewrap does not start)\n");
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
   return context;
@@ -172,7 +174,7 @@ GtkWidget* page_view_create(PageView* page, const char* page_path, LineStream* s
   page->waiting = g_queue_new();
   page->on_failed = on_failed;
   page->user_data = user_data;
-  page->context = make_context(page->folder);
+  page->context = make_context();
   WebKitUserContentManager* content = make_content_manager(page);
   page->view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", page->context, "user-content-manager", content, nullptr));
