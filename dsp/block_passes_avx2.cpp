@@ -60,7 +60,16 @@ inline __m256 lfo_shape_value8(__m256 q, float w, __m256 hold) {
   return _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(hold, sq), avx2_set1(t)), sq);
 }
 
+// The lanes where the reported phase passed a whole turn, by the baseline's two tests (its
+// lfo_wrap_lanes says why the simple range needs only the first).
+template <bool kSimple>
+inline __m256 lfo_wrap_lanes8(__m256 ps, __m256 ds) {
+  if (kSimple) return _mm256_cmp_ps(_mm256_sub_ps(ps, ds), _mm256_setzero_ps(), _CMP_LT_OS);
+  return _mm256_cmp_ps(avx2_floor(ps), avx2_floor(_mm256_sub_ps(ps, ds)), _CMP_NEQ_UQ);
+}
+
 // Pass 2, eight samples per step.
+template <bool kSimple>
 __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool last_chunk, bool positions) {
   const float gain = e->lfo_on * e->lfo_depth;
   const bool shapes = lfo_shapes_needed(e);
@@ -76,8 +85,7 @@ __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool l
     const __m256 phases = _mm256_loadu_ps(c->phase + g);
     const __m256 ds = _mm256_loadu_ps(c->d + g);
     const __m256 ps = e->lfo_sync ? avx2_frac(_mm256_add_ps(phases, offset)) : phases;
-    const int wraps =
-        _mm256_movemask_ps(_mm256_cmp_ps(avx2_floor(ps), avx2_floor(_mm256_sub_ps(ps, ds)), _CMP_NEQ_UQ)) & ((1 << count) - 1);
+    const int wraps = _mm256_movemask_ps(lfo_wrap_lanes8<kSimple>(ps, ds)) & ((1 << count) - 1);
     const bool chunk_end = g + 8 >= c->n, last_group = last_chunk && chunk_end;
     // Mostly no lane wraps, and every lane holds the same value.
     __m256 holds = _mm256_set1_ps(hold);
@@ -194,6 +202,32 @@ __attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
     _mm256_storeu_ps(c->hp_x + i, avx2_rcp(_mm256_add_ps(one, _mm256_mul_ps(hp_hb, kbl))));
   }
   bank_take_last_coefficients(k, c);
+}
+
+// The output, eight samples per step: the band outputs of samples i..i+3 and i+4..i+7 side by
+// side in the two halves, transposed into one vector per band, then the weighted sum and the
+// blend with the settled smoothers.
+__attribute__((noinline)) void pass_output(Engine* e, const Chunk* c, float* out) {
+  const blend_state b = blend_load(e);
+  if (!blend_settled(b)) return output_serial(e, c, out, 0);
+  const __m256 mix = avx2_set1(b.mix), bypass = avx2_set1(b.bypass);
+  const __m256 w1 = avx2_set1(0.446683586f), w2 = avx2_set1(0.251188636f);
+  uint32_t i = 0;
+  for (; i + 8 <= c->n; i += 8) {
+    const __m256 r0 = _mm256_insertf128_ps(_mm256_castps128_ps256(c->bp[i]), c->bp[i + 4], 1);
+    const __m256 r1 = _mm256_insertf128_ps(_mm256_castps128_ps256(c->bp[i + 1]), c->bp[i + 5], 1);
+    const __m256 r2 = _mm256_insertf128_ps(_mm256_castps128_ps256(c->bp[i + 2]), c->bp[i + 6], 1);
+    const __m256 r3 = _mm256_insertf128_ps(_mm256_castps128_ps256(c->bp[i + 3]), c->bp[i + 7], 1);
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+    const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+    const __m256 b0 = _mm256_shuffle_ps(t0, t2, 0x44), b1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+    const __m256 b2 = _mm256_shuffle_ps(t1, t3, 0x44);
+    const __m256 y = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(b1, w1), b0), _mm256_mul_ps(b2, w2));
+    const __m256 x = _mm256_loadu_ps(c->x + i);
+    const __m256 w = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(y, x), mix), x);
+    _mm256_storeu_ps(out + i, _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(w, x), bypass), x));
+  }
+  output_serial(e, c, out, i);
 }
 
 // True when the three bands' prewarp constants are equal, as one sample rate sets them.

@@ -28,6 +28,7 @@ struct Chunk {
   alignas(16) float d[CHUNK];      // phase increment of the step
   alignas(16) float p[CHUNK];      // modulated pedal position
   __m128 cutoff[CHUNK], q[CHUNK];  // band targets
+  __m128 bp[CHUNK];                // the three bands' outputs of the filter step
   // Per sample and band, BAND_STRIDE floats per sample (see band_load): the smoothed cutoff,
   // prewarp and Q after the glide, and the coefficients of the filter step. Room for the
   // widest stride and for a pass's last step reading past the end.
@@ -66,38 +67,62 @@ struct env_phase_state {
   float level, up, down, gain;      // envelope detector, its coefficients and its gain
   float inc, inc_target, inc_m;     // LFO phase increment and its smoother
   float phase;                      // LFO phase
+  float d;                          // the step of every sample, in the simple range
 };
 
-env_phase_state env_phase_load(const Engine* e) {
-  return {e->env_level, e->env_coeffs.m_a1_up, e->env_coeffs.m_a1_down, e->env_on * e->env_depth,
-          e->inc, e->inc_target, e->inc_coeffs.m_a1_up, e->lfo_phase};
+// The LFO's usual range, checked once per block: a phase in [+0, 1), a smoother with pole 0
+// on a finite increment, and a target in [+0, 1). The smoother then gives the target itself
+// at every sample ((inc - target) * 0 is a zero, and a target that is not -0 absorbs it), so
+// the step is one constant d in [0, 1), and phase + d lies in [+0, 2), where fast_frac only
+// subtracts 1 from 1 up: the phase stays in the range, sample after sample. A synchronised
+// phase offset must lie in [+0, 1] for pass 2's wrap test (lfo_wrap_lanes).
+bool phase_in_simple_range(const Engine* e) {
+  constexpr uint32_t kOne = 0x3F800000u;
+  return e->inc_coeffs.m_a1_up == 0.0f && fast_is_finite(e->inc) && fast_bits(e->inc_target) < kOne &&
+         fast_bits(e->lfo_phase) < kOne && (!e->lfo_sync || fast_bits(e->lfo_sync_offset) <= kOne);
 }
 
+env_phase_state env_phase_load(const Engine* e) {
+  const float t = e->inc_target;
+  return {e->env_level, e->env_coeffs.m_a1_up, e->env_coeffs.m_a1_down, e->env_on * e->env_depth,
+          e->inc, t, e->inc_coeffs.m_a1_up, e->lfo_phase, fast_abs(t) < LFO_MIN_INC ? 0.0f : t};
+}
+
+template <bool kSimple>
 void env_phase_store(const env_phase_state& s, Engine* e, Chunk* c) {
   e->env_level = s.level;
-  e->inc = s.inc;
+  e->inc = kSimple ? s.inc_target : s.inc;
   e->lfo_phase = s.phase;
   pad_to_eight(c->env, c->n);
   pad_to_eight(c->phase, c->n);
   pad_to_eight(c->d, c->n);
 }
 
+template <bool kSimple>
 inline void env_phase_sample(env_phase_state* s, Chunk* c, uint32_t i) {
   const float a = c->a[i];
   const float m = a < s->level ? s->down : s->up;
   s->level = (s->level - a) * m + a;
   c->env[i] = s->level * s->gain;
-  s->inc = (s->inc - s->inc_target) * s->inc_m + s->inc_target;
-  const float d = fast_abs(s->inc) < LFO_MIN_INC ? 0.0f : s->inc;
-  s->phase = lfo_wrap_phase(s->phase + d);
+  float d;
+  if (kSimple) {
+    d = s->d;
+    const float y = s->phase + d;
+    s->phase = y + (y >= 1.0f ? -1.0f : 0.0f);
+  } else {
+    s->inc = (s->inc - s->inc_target) * s->inc_m + s->inc_target;
+    d = fast_abs(s->inc) < LFO_MIN_INC ? 0.0f : s->inc;
+    s->phase = lfo_wrap_phase(s->phase + d);
+  }
   c->phase[i] = s->phase;
   c->d[i] = d;
 }
 
+template <bool kSimple>
 __attribute__((noinline)) void pass_envelope_and_phase(Engine* e, Chunk* c) {
   env_phase_state s = env_phase_load(e);
-  for (uint32_t i = 0; i < c->n; ++i) env_phase_sample(&s, c, i);
-  env_phase_store(s, e, c);
+  for (uint32_t i = 0; i < c->n; ++i) env_phase_sample<kSimple>(&s, c, i);
+  env_phase_store<kSimple>(s, e, c);
 }
 
 // Pass 2: the rest of lfo_tick several samples at a time (the wraps, with the random draws in
@@ -105,6 +130,7 @@ __attribute__((noinline)) void pass_envelope_and_phase(Engine* e, Chunk* c) {
 // has a gain, and for the block's last sample (out_lfo); the position for every sample, or
 // with positions false only for the chunk's last group of samples (out_position). Defined by
 // each instruction set's file.
+template <bool kSimple>
 void pass_lfo_and_position(Engine* e, Chunk* c, bool last_chunk, bool positions);
 
 // Whether pass 2 computes shapes beyond the block's last sample.
@@ -185,12 +211,12 @@ void bank_take_last_coefficients(svf_bank* k, const Chunk* c) {
   k->k = simd_rcp(band_load(c->qs, last));
 }
 
-// One filter sample of svf_step in every band, and formant_step's weighted sum.
+// One filter sample of svf_step in every band; the band-pass outputs.
 struct filter_memories {
   __m128 hp, lp, bp, cutoff;
 };
 
-inline float filter_step(filter_memories* s, __m128 x, __m128 kf, __m128 kbl, __m128 hp_hb, __m128 hp_x, __m128 cutoff) {
+inline __m128 filter_step(filter_memories* s, __m128 x, __m128 kf, __m128 kbl, __m128 hp_hb, __m128 hp_x, __m128 cutoff) {
   const __m128 kk = _mm_mul_ps(kf, s->cutoff);
   const __m128 lp_xz1 = _mm_add_ps(_mm_mul_ps(kk, s->bp), s->lp);
   const __m128 bp_xz1 = _mm_add_ps(_mm_mul_ps(kk, s->hp), s->bp);
@@ -200,6 +226,11 @@ inline float filter_step(filter_memories* s, __m128 x, __m128 kf, __m128 kbl, __
   s->hp = hp;
   s->bp = bp;
   s->cutoff = cutoff;
+  return bp;
+}
+
+// formant_step's weighted sum of the three bands.
+inline float band_sum(__m128 bp) {
   const float b0 = _mm_cvtss_f32(bp);
   const float b1 = _mm_cvtss_f32(_mm_shuffle_ps(bp, bp, 1));
   const float b2 = _mm_cvtss_f32(_mm_shuffle_ps(bp, bp, 2));
@@ -223,10 +254,27 @@ blend_state blend_load(const Engine* e) {
           e->bypass_smoothed, e->bypass_target, e->bypass_coeffs.m_a1_up};
 }
 
-void blend_store(const blend_state& b, Engine* e) {
+// True when one step of both smoothers gives each back bit for bit: a step is a function of
+// the state and two constants of the block, so they keep those values for good, and the
+// blend of every sample is a pure function of its input and its filter output. (A smoother
+// with a pole near 1 stops there, on its target or one unit in the last place beside it.)
+bool blend_settled(const blend_state& b) {
+  blend_state next = b;
+  blend(&next, 0.0f, 0.0f);
+  return fast_bits(next.mix) == fast_bits(b.mix) && fast_bits(next.bypass) == fast_bits(b.bypass);
+}
+
+// The output of samples from..c->n - 1 one at a time: the smoothers' steps in order.
+void output_serial(Engine* e, const Chunk* c, float* out, uint32_t from) {
+  blend_state b = blend_load(e);
+  for (uint32_t i = from; i < c->n; ++i) out[i] = blend(&b, c->x[i], band_sum(c->bp[i]));
   e->mix_smoothed = b.mix;
   e->bypass_smoothed = b.bypass;
 }
+
+// The output of a chunk whose filter ran: the weighted sum and the blend, several samples at a
+// time while the smoothers are settled. Defined by each instruction set's file.
+void pass_output(Engine* e, const Chunk* c, float* out);
 
 filter_memories memories_load(const svf_bank* k) { return {k->hp_z1, k->lp_z1, k->bp_z1, k->cutoff_z1}; }
 
@@ -235,97 +283,79 @@ void memories_store(const filter_memories& s, svf_bank* k) {
 }
 
 // Pass 6 while the tuning moves: each sample with its own coefficients.
-inline void filter_moving_sample(filter_memories* s, blend_state* b, const Chunk* c, uint32_t i, float* out) {
-  const float x = c->x[i];
-  const float y = filter_step(s, _mm_set1_ps(x), band_load(c->kf, i), band_load(c->kbl, i), band_load(c->hp_hb, i),
-                              band_load(c->hp_x, i), band_load(c->cs, i));
-  out[i] = blend(b, x, y);
+inline void filter_moving_sample(filter_memories* s, Chunk* c, uint32_t i) {
+  c->bp[i] = filter_step(s, _mm_set1_ps(c->x[i]), band_load(c->kf, i), band_load(c->kbl, i), band_load(c->hp_hb, i),
+                         band_load(c->hp_x, i), band_load(c->cs, i));
 }
 
-__attribute__((noinline)) void pass_filter_moving(Engine* e, svf_bank* k, const Chunk* c, float* out) {
+__attribute__((noinline)) void pass_filter_moving(svf_bank* k, Chunk* c) {
   filter_memories s = memories_load(k);
-  blend_state b = blend_load(e);
-  for (uint32_t i = 0; i < c->n; ++i) filter_moving_sample(&s, &b, c, i, out);
+  for (uint32_t i = 0; i < c->n; ++i) filter_moving_sample(&s, c, i);
   memories_store(s, k);
-  blend_store(b, e);
 }
 
 // Passes 4 and 6 in one loop, a chunk apart: the glides of chunk g and the filter of the
 // chunk before it, f, whose coefficients are ready. Two independent recurrences, which the
 // processor runs side by side. f is a whole chunk, never shorter than g.
-__attribute__((noinline)) void pass_glides_and_filter(Engine* e, svf_bank* k, Chunk* g, const Chunk* f, float* f_out) {
+__attribute__((noinline)) void pass_glides_and_filter(svf_bank* k, Chunk* g, Chunk* f) {
   glide_state gs = glides_load(k);
   filter_memories s = memories_load(k);
-  blend_state b = blend_load(e);
   uint32_t i = 0;
   for (; i < g->n; ++i) {
     glide_sample(&gs, g, i);
-    filter_moving_sample(&s, &b, f, i, f_out);
+    filter_moving_sample(&s, f, i);
   }
-  for (; i < f->n; ++i) filter_moving_sample(&s, &b, f, i, f_out);
+  for (; i < f->n; ++i) filter_moving_sample(&s, f, i);
   glides_store(gs, k, g);
   memories_store(s, k);
-  blend_store(b, e);
 }
 
 // Pass 1 of the chunk after g, a, beside pass 4 of g and, with kFilter, pass 6 of f, the chunk
 // before g: three independent recurrences, so pass 1 no longer runs on its own. The envelope
 // and the LFO phase share no state with the rest, and pass 1 of a needs only a's inputs. g is
 // a whole chunk (a follows it), so a is never longer than g, nor g than f.
-template <bool kFilter>
-__attribute__((noinline)) void pass_ahead_glides_and_filter(Engine* e, svf_bank* k, Chunk* a, Chunk* g, const Chunk* f,
-                                                            float* f_out) {
+template <bool kSimple, bool kFilter>
+__attribute__((noinline)) void pass_ahead_glides_and_filter(Engine* e, svf_bank* k, Chunk* a, Chunk* g, Chunk* f) {
   env_phase_state es = env_phase_load(e);
   glide_state gs = glides_load(k);
   filter_memories s = memories_load(k);
-  blend_state b = blend_load(e);
   uint32_t i = 0;
   for (; i < a->n; ++i) {
-    env_phase_sample(&es, a, i);
+    env_phase_sample<kSimple>(&es, a, i);
     glide_sample(&gs, g, i);
-    if (kFilter) filter_moving_sample(&s, &b, f, i, f_out);
+    if (kFilter) filter_moving_sample(&s, f, i);
   }
   for (; i < g->n; ++i) {
     glide_sample(&gs, g, i);
-    if (kFilter) filter_moving_sample(&s, &b, f, i, f_out);
+    if (kFilter) filter_moving_sample(&s, f, i);
   }
-  env_phase_store(es, e, a);
+  env_phase_store<kSimple>(es, e, a);
   glides_store(gs, k, g);
-  if (kFilter) {
-    memories_store(s, k);
-    blend_store(b, e);
-  }
+  if (kFilter) memories_store(s, k);
 }
 
 // Pass 6 while the bands stand on their targets: one set of coefficients.
-__attribute__((noinline)) void pass_filter_settled(Engine* e, svf_bank* k, const Chunk* c, float* out) {
+__attribute__((noinline)) void pass_filter_settled(svf_bank* k, Chunk* c) {
   filter_memories s = memories_load(k);
-  blend_state b = blend_load(e);
   const __m128 kf = k->kf, kbl = k->kbl, hp_hb = k->hp_hb, hp_x = k->hp_x, cs = k->cutoff_state;
-  for (uint32_t i = 0; i < c->n; ++i) {
-    const float x = c->x[i];
-    out[i] = blend(&b, x, filter_step(&s, _mm_set1_ps(x), kf, kbl, hp_hb, hp_x, cs));
-  }
+  for (uint32_t i = 0; i < c->n; ++i) c->bp[i] = filter_step(&s, _mm_set1_ps(c->x[i]), kf, kbl, hp_hb, hp_x, cs);
   memories_store(s, k);
-  blend_store(b, e);
 }
 
 // Passes 1 and 6 in one loop, for a chunk whose pedal cannot move (no envelope or LFO gain)
 // and whose bands are settled: the envelope, the LFO phase and the filter are independent
 // recurrences, which the processor then runs side by side.
-__attribute__((noinline)) void pass_settled_in_one(Engine* e, svf_bank* k, Chunk* c, float* out) {
+template <bool kSimple>
+__attribute__((noinline)) void pass_settled_in_one(Engine* e, svf_bank* k, Chunk* c) {
   env_phase_state es = env_phase_load(e);
   filter_memories s = memories_load(k);
-  blend_state b = blend_load(e);
   const __m128 kf = k->kf, kbl = k->kbl, hp_hb = k->hp_hb, hp_x = k->hp_x, cs = k->cutoff_state;
   for (uint32_t i = 0; i < c->n; ++i) {
-    const float x = c->x[i];
-    env_phase_sample(&es, c, i);
-    out[i] = blend(&b, x, filter_step(&s, _mm_set1_ps(x), kf, kbl, hp_hb, hp_x, cs));
+    env_phase_sample<kSimple>(&es, c, i);
+    c->bp[i] = filter_step(&s, _mm_set1_ps(c->x[i]), kf, kbl, hp_hb, hp_x, cs);
   }
   memories_store(s, k);
-  blend_store(b, e);
-  env_phase_store(es, e, c);
+  env_phase_store<kSimple>(es, e, c);
 }
 
 // True when svf_update would find nothing to move in any band.
@@ -367,50 +397,58 @@ struct chunk_pipeline {
 
 void flush_pending(Engine* e, svf_bank* k, chunk_pipeline* pl) {
   if (!pl->pending) return;
-  pass_filter_moving(e, k, pl->pending, pl->pending_out);
+  pass_filter_moving(k, pl->pending);
+  pass_output(e, pl->pending, pl->pending_out);
   pl->pending = nullptr;
 }
 
 // Pass 4 of c, beside pass 6 of the pending chunk and pass 1 of next where there are such.
+template <bool kSimple>
 void glide_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c, Chunk* next, const float* next_in) {
+  Chunk* f = pl->pending;
   if (next) {
     pass_inputs(next_in, next);
     next->ahead = true;
-    if (pl->pending) {
-      pass_ahead_glides_and_filter<true>(e, k, next, c, pl->pending, pl->pending_out);
+    if (f) {
+      pass_ahead_glides_and_filter<kSimple, true>(e, k, next, c, f);
     } else {
-      pass_ahead_glides_and_filter<false>(e, k, next, c, nullptr, nullptr);
+      pass_ahead_glides_and_filter<kSimple, false>(e, k, next, c, nullptr);
     }
-  } else if (pl->pending) {
-    pass_glides_and_filter(e, k, c, pl->pending, pl->pending_out);
+  } else if (f) {
+    pass_glides_and_filter(k, c, f);
   } else {
     pass_glides(k, c);
   }
+  if (f) pass_output(e, f, pl->pending_out);
+  pl->pending = nullptr;
 }
 
 // One chunk; next, the chunk after it in the block (its n set, null for the last), may get its
 // pass 1 here. A chunk whose pass 1 ran ahead takes the moving way, which finds a settled pedal
 // just as well, only later.
+template <bool kSimple>
 void run_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c, const float* in, float* out, bool last_chunk,
                float fixed_p, Chunk* next) {
   const uint32_t last = c->n - 1;
   if (!c->ahead && fixed_p == e->targets_p && bank_settled(k)) {
     flush_pending(e, k, pl);
     pass_inputs(in, c);
-    pass_settled_in_one(e, k, c, out);
-    pass_lfo_and_position(e, c, last_chunk, false);
+    pass_settled_in_one<kSimple>(e, k, c);
+    pass_output(e, c, out);
+    pass_lfo_and_position<kSimple>(e, c, last_chunk, false);
   } else {
     if (!c->ahead) {
       pass_inputs(in, c);
-      pass_envelope_and_phase(e, c);
+      pass_envelope_and_phase<kSimple>(e, c);
     }
-    pass_lfo_and_position(e, c, last_chunk, true);
+    pass_lfo_and_position<kSimple>(e, c, last_chunk, true);
     if (pedal_on_targets(c, e->targets_p) && bank_settled(k)) {
       flush_pending(e, k, pl);
-      pass_filter_settled(e, k, c, out);
+      pass_filter_settled(k, c);
+      pass_output(e, c, out);
     } else {
       pass_targets(e, c);
-      glide_chunk(e, k, pl, c, next, in + CHUNK);
+      glide_chunk<kSimple>(e, k, pl, c, next, in + CHUNK);
       pass_coefficients(k, c);
       pl->pending = c;
       pl->pending_out = out;
@@ -422,7 +460,8 @@ void run_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c, const float
 }
 
 // The whole sample loop.
-void run_all(Engine* e, const float* in, float* out, uint32_t n) {
+template <bool kSimple>
+void run_chunks(Engine* e, const float* in, float* out, uint32_t n) {
   svf_bank bank;
   svf_bank_load(&bank, e);
   chunk_pipeline pl;
@@ -440,9 +479,17 @@ void run_all(Engine* e, const float* in, float* out, uint32_t n) {
       next->n = n - at - CHUNK < CHUNK ? n - at - CHUNK : CHUNK;
       next->ahead = false;
     }
-    run_chunk(e, &bank, &pl, c, in + at, out + at, next == nullptr, fixed_p, next);
+    run_chunk<kSimple>(e, &bank, &pl, c, in + at, out + at, next == nullptr, fixed_p, next);
   }
   flush_pending(e, &bank, &pl);
   e->bands_settled = bank_settled(&bank) ? 1 : 0;
   svf_bank_store(&bank, e);
+}
+
+void run_all(Engine* e, const float* in, float* out, uint32_t n) {
+  if (phase_in_simple_range(e)) {
+    run_chunks<true>(e, in, out, n);
+  } else {
+    run_chunks<false>(e, in, out, n);
+  }
 }

@@ -19,7 +19,19 @@ constexpr uint32_t BAND_STRIDE = 4;
 
 #include "block_passes_impl.h"
 
+// The lanes where the reported phase p passed a whole turn: fast_floor(p) differs from
+// fast_floor(p - d). In the simple range p lies in [+0, 1) (the phase itself, or fast_frac of
+// the phase plus an offset in [+0, 1]) and d in [0, 1), so fast_floor(p) is +0, and
+// fast_floor(p - d) is +0 too, or -1 exactly where p - d < 0: one subtraction and one
+// comparison find the same lanes.
+template <bool kSimple>
+inline __m128 lfo_wrap_lanes(__m128 ps, __m128 ds) {
+  if (kSimple) return _mm_cmplt_ps(_mm_sub_ps(ps, ds), _mm_setzero_ps());
+  return _mm_cmpneq_ps(simd_floor(ps), simd_floor(_mm_sub_ps(ps, ds)));
+}
+
 // Pass 2, four samples per step.
+template <bool kSimple>
 __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool last_chunk, bool positions) {
   const float gain = e->lfo_on * e->lfo_depth;
   const bool shapes = lfo_shapes_needed(e);
@@ -35,7 +47,7 @@ __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool l
     const __m128 phases = _mm_load_ps(c->phase + g);
     const __m128 ds = _mm_load_ps(c->d + g);
     const __m128 ps = e->lfo_sync ? simd_frac(_mm_add_ps(phases, offset)) : phases;
-    const int wraps = _mm_movemask_ps(_mm_cmpneq_ps(simd_floor(ps), simd_floor(_mm_sub_ps(ps, ds)))) & ((1 << count) - 1);
+    const int wraps = _mm_movemask_ps(lfo_wrap_lanes<kSimple>(ps, ds)) & ((1 << count) - 1);
     const bool chunk_end = g + 4 >= c->n, last_group = last_chunk && chunk_end;
     // Mostly no lane wraps, and every lane holds the same value.
     __m128 holds = _mm_set1_ps(hold);
@@ -137,6 +149,25 @@ __attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
     band_store(c->hp_x, i, simd_rcp(_mm_add_ps(one, _mm_mul_ps(band_load(c->hp_hb, i), band_load(c->kbl, i)))));
   }
   bank_take_last_coefficients(k, c);
+}
+
+// The output, four samples per step: the band outputs of four samples transposed into one
+// vector per band, then the weighted sum and the blend with the settled smoothers.
+__attribute__((noinline)) void pass_output(Engine* e, const Chunk* c, float* out) {
+  const blend_state b = blend_load(e);
+  if (!blend_settled(b)) return output_serial(e, c, out, 0);
+  const __m128 mix = _mm_set1_ps(b.mix), bypass = _mm_set1_ps(b.bypass);
+  const __m128 w1 = _mm_set1_ps(0.446683586f), w2 = _mm_set1_ps(0.251188636f);
+  uint32_t i = 0;
+  for (; i + 4 <= c->n; i += 4) {
+    __m128 b0 = c->bp[i], b1 = c->bp[i + 1], b2 = c->bp[i + 2], b3 = c->bp[i + 3];
+    _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+    const __m128 y = _mm_add_ps(_mm_add_ps(_mm_mul_ps(b1, w1), b0), _mm_mul_ps(b2, w2));
+    const __m128 x = _mm_load_ps(c->x + i);
+    const __m128 w = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(y, x), mix), x);
+    _mm_storeu_ps(out + i, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(w, x), bypass), x));
+  }
+  output_serial(e, c, out, i);
 }
 
 }  // namespace
