@@ -173,6 +173,7 @@ __attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c) {
 // The tangent's two factors wait in kbl and hp_x. Every band has the same prewarp constants
 // (one sample rate sets them all; block_passes_run_avx2 checks), so the lanes need no pattern.
 // The last step reads up to seven values past the chunk's end, which repeat its last sample.
+// The sine and cosine skip their fast_frac where the baseline's pass says they may.
 __attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
   const uint32_t m = BAND_STRIDE * c->n;
   const __m128 last_ps = band_load(c->ps, c->n - 1), last_cs = band_load(c->cs, c->n - 1);
@@ -182,12 +183,19 @@ __attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
   }
   const __m256 t_k = _mm256_set1_ps(_mm_cvtss_f32(k->t_k)), prewarp_max = _mm256_set1_ps(_mm_cvtss_f32(k->prewarp_max));
   const __m256 fs_to_turns = _mm256_set1_ps(ONE_POLE_FS_TO_FS_2PI), one = _mm256_set1_ps(1.0f);
+  const __m256 quarter = _mm256_set1_ps(0.25f);
+  const bool in_unit = k->angles_in_unit;
   for (uint32_t i = 0; i < m; i += 8) {
     const __m256 f = _mm256_min_ps(_mm256_loadu_ps(c->ps + i), prewarp_max);
     const __m256 x = _mm256_mul_ps(_mm256_mul_ps(t_k, f), fs_to_turns);
     _mm256_storeu_ps(c->kf + i, f);
-    _mm256_storeu_ps(c->kbl + i, avx2_sin_turns(x));
-    _mm256_storeu_ps(c->hp_x + i, avx2_cos_turns(x));
+    if (in_unit && _mm256_movemask_ps(f) == 0) {
+      _mm256_storeu_ps(c->kbl + i, avx2_sin_turns_of_frac(x));
+      _mm256_storeu_ps(c->hp_x + i, avx2_sin_turns_of_frac(_mm256_add_ps(x, quarter)));
+    } else {
+      _mm256_storeu_ps(c->kbl + i, avx2_sin_turns(x));
+      _mm256_storeu_ps(c->hp_x + i, avx2_cos_turns(x));
+    }
   }
   for (uint32_t i = 0; i < m; i += 8) {
     const __m256 kf = _mm256_mul_ps(avx2_rcp(_mm256_loadu_ps(c->kf + i)),

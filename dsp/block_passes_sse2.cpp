@@ -126,16 +126,25 @@ __attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c) {
 // Pass 5, one sample (the three bands and a copy of band 0) per step, in three loops: each has
 // short dependency chains, so the processor overlaps many steps of it, where one loop over the
 // whole chain of sine, cosine and four reciprocals would wait on its latency. The tangent's two
-// factors wait in kbl and hp_x.
+// factors wait in kbl and hp_x. Where the bank's angles lie in [+0, 1) for every prewarp that
+// is not negative (min gives prewarp_max for a NaN), and no lane's is, the sine and the
+// cosine skip their fast_frac, which would give the angle back.
 __attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
   const __m128 t_k = k->t_k, prewarp_max = k->prewarp_max;
   const __m128 fs_to_turns = _mm_set1_ps(ONE_POLE_FS_TO_FS_2PI), one = _mm_set1_ps(1.0f);
+  const __m128 quarter = _mm_set1_ps(0.25f);
+  const bool in_unit = k->angles_in_unit;
   for (uint32_t i = 0; i < c->n; ++i) {
     const __m128 f = _mm_min_ps(band_load(c->ps, i), prewarp_max);
     const __m128 x = _mm_mul_ps(_mm_mul_ps(t_k, f), fs_to_turns);
     band_store(c->kf, i, f);
-    band_store(c->kbl, i, simd_sin_turns(x));
-    band_store(c->hp_x, i, simd_cos_turns(x));
+    if (in_unit && _mm_movemask_ps(f) == 0) {
+      band_store(c->kbl, i, simd_sin_turns_of_frac(x));
+      band_store(c->hp_x, i, simd_sin_turns_of_frac(_mm_add_ps(x, quarter)));
+    } else {
+      band_store(c->kbl, i, simd_sin_turns(x));
+      band_store(c->hp_x, i, simd_cos_turns(x));
+    }
   }
   for (uint32_t i = 0; i < c->n; ++i) {
     const __m128 kf =
