@@ -75,15 +75,19 @@ __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool l
   const bool shapes = lfo_shapes_needed(e);
   const float s = e->lfo_skew;
   const __m256 s1 = avx2_set1(s), s2 = avx2_set1(s + s);
-  const __m256 rise_k = avx2_set1(fast_rcp(s + s)), fall_k = avx2_set1(fast_rcp(2.0f - (s + s)));
+  // The skew's reciprocals only where a shape is computed.
+  const bool any_shape = shapes || last_chunk;
+  const __m256 rise_k = avx2_set1(any_shape ? fast_rcp(s + s) : 0.0f);
+  const __m256 fall_k = avx2_set1(any_shape ? fast_rcp(2.0f - (s + s)) : 0.0f);
   const __m256 offset = avx2_set1(e->lfo_sync_offset);
   const __m256 position = avx2_set1(e->position);
+  const __m256 simple_d = avx2_set1(simple_phase_step(e));
   float hold = e->lfo_hold;
   uint64_t rand_state = e->rand_state;
   for (uint32_t g = 0; g < c->n; g += 8) {
     const uint32_t count = c->n - g < 8 ? c->n - g : 8;
     const __m256 phases = _mm256_loadu_ps(c->phase + g);
-    const __m256 ds = _mm256_loadu_ps(c->d + g);
+    const __m256 ds = kSimple ? simple_d : _mm256_loadu_ps(c->d + g);
     const __m256 ps = e->lfo_sync ? avx2_frac(_mm256_add_ps(phases, offset)) : phases;
     const int wraps = _mm256_movemask_ps(lfo_wrap_lanes8<kSimple>(ps, ds)) & ((1 << count) - 1);
     const bool chunk_end = g + 8 >= c->n, last_group = last_chunk && chunk_end;
@@ -97,6 +101,8 @@ __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool l
       }
       holds = _mm256_load_ps(lanes);
     }
+    // Before the chunk's last group, with no shape and no position wanted, only the draws count.
+    if (!shapes && !positions && !chunk_end) continue;
     __m256 value = _mm256_setzero_ps();
     if (shapes || last_group) {
       const __m256 rise = _mm256_mul_ps(rise_k, ps);

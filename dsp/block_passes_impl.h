@@ -25,7 +25,7 @@ struct Chunk {
   alignas(16) float a[CHUNK];    // its magnitude
   alignas(16) float env[CHUNK];  // envelope contribution
   alignas(16) float phase[CHUNK];  // LFO phase after the step
-  alignas(16) float d[CHUNK];      // phase increment of the step
+  alignas(16) float d[CHUNK];      // phase increment of the step (outside the simple range)
   alignas(16) float p[CHUNK];      // modulated pedal position
   __m128 cutoff[CHUNK], q[CHUNK];  // band targets
   __m128 bp[CHUNK];                // the three bands' outputs of the filter step
@@ -88,34 +88,44 @@ env_phase_state env_phase_load(const Engine* e) {
           e->inc, t, e->inc_coeffs.m_a1_up, e->lfo_phase, fast_abs(t) < LFO_MIN_INC ? 0.0f : t};
 }
 
-template <bool kSimple>
+// The step of every sample in the simple range, which pass 2 takes from here, not from c->d.
+float simple_phase_step(const Engine* e) {
+  const float t = e->inc_target;
+  return fast_abs(t) < LFO_MIN_INC ? 0.0f : t;
+}
+
+// With kEveryEnv false only the last sample's envelope contribution is kept, for out_env and
+// the chunk's last position, where no other position is wanted; the other samples of its
+// group of eight get the same value, so that pass 2 reads no stale memory there.
+template <bool kSimple, bool kEveryEnv = true>
 void env_phase_store(const env_phase_state& s, Engine* e, Chunk* c) {
   e->env_level = s.level;
   e->inc = kSimple ? s.inc_target : s.inc;
   e->lfo_phase = s.phase;
+  if (!kEveryEnv) {
+    for (uint32_t i = (c->n - 1) & ~7u; i < c->n; ++i) c->env[i] = s.level * s.gain;
+  }
   pad_to_eight(c->env, c->n);
   pad_to_eight(c->phase, c->n);
-  pad_to_eight(c->d, c->n);
+  if (!kSimple) pad_to_eight(c->d, c->n);
 }
 
-template <bool kSimple>
+template <bool kSimple, bool kEveryEnv = true>
 inline void env_phase_sample(env_phase_state* s, Chunk* c, uint32_t i) {
   const float a = c->a[i];
   const float m = a < s->level ? s->down : s->up;
   s->level = (s->level - a) * m + a;
-  c->env[i] = s->level * s->gain;
-  float d;
+  if (kEveryEnv) c->env[i] = s->level * s->gain;
   if (kSimple) {
-    d = s->d;
-    const float y = s->phase + d;
+    const float y = s->phase + s->d;
     s->phase = y + (y >= 1.0f ? -1.0f : 0.0f);
   } else {
     s->inc = (s->inc - s->inc_target) * s->inc_m + s->inc_target;
-    d = fast_abs(s->inc) < LFO_MIN_INC ? 0.0f : s->inc;
+    const float d = fast_abs(s->inc) < LFO_MIN_INC ? 0.0f : s->inc;
     s->phase = lfo_wrap_phase(s->phase + d);
+    c->d[i] = d;
   }
   c->phase[i] = s->phase;
-  c->d[i] = d;
 }
 
 template <bool kSimple>
@@ -148,28 +158,39 @@ void transpose_bands(__m128 b0, __m128 b1, __m128 b2, __m128* out) {
 // vocal_targets. Defined by each instruction set's file.
 void pass_targets(const Engine* e, Chunk* c);
 
-// Pass 4: the glides of svf_update, sample by sample, bands in lanes.
-struct glide_state {
-  __m128 cs, ps, qs;                  // smoothed cutoff, prewarp and Q
+// Pass 4: the glides of svf_update, sample by sample, bands in lanes. The cutoff and the
+// prewarp glide together (the prewarp moves only with the cutoff); the Q glides on its own.
+struct tuning_glide {
+  __m128 cs, ps;                      // smoothed cutoff and prewarp
   __m128 m, sticky_sq, pk, pf;        // constant within the block
 };
 
-glide_state glides_load(const svf_bank* k) {
-  return {k->cutoff_state, k->prewarp_state, k->q_state, k->m, k->sticky_sq, k->prewarp_k, k->prewarp_freq};
+struct q_glide {
+  __m128 qs;                          // smoothed Q
+  __m128 m, sticky_sq;                // constant within the block
+};
+
+tuning_glide tuning_glide_load(const svf_bank* k) {
+  return {k->cutoff_state, k->prewarp_state, k->m, k->sticky_sq, k->prewarp_k, k->prewarp_freq};
 }
 
-void glides_store(const glide_state& g, svf_bank* k, const Chunk* c) {
-  k->cutoff_state = g.cs, k->prewarp_state = g.ps, k->q_state = g.qs;
+void tuning_glide_store(const tuning_glide& g, svf_bank* k, const Chunk* c) {
+  k->cutoff_state = g.cs, k->prewarp_state = g.ps;
   k->cutoff = c->cutoff[c->n - 1];
+}
+
+q_glide q_glide_load(const svf_bank* k) { return {k->q_state, k->m, k->sticky_sq}; }
+
+void q_glide_store(const q_glide& g, svf_bank* k, const Chunk* c) {
+  k->q_state = g.qs;
   k->q = c->q[c->n - 1];
 }
 
-inline void glide_sample(glide_state* g, Chunk* c, uint32_t i) {
-  const __m128 cutoff = c->cutoff[i], q = c->q[i];
+inline void tuning_glide_sample(tuning_glide* g, Chunk* c, uint32_t i) {
+  const __m128 cutoff = c->cutoff[i];
   const __m128 pw_target = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(cutoff, g->pf), g->pk), g->pf);
   const __m128 cutoff_moved = _mm_cmpneq_ps(cutoff, g->cs);
   const __m128 pw_moved = _mm_cmpneq_ps(pw_target, g->ps);
-  const __m128 q_moved = _mm_cmpneq_ps(q, g->qs);
   {
     const __m128 y = svf_bank_smooth_step(g->cs, cutoff, g->m);
     const __m128 d = _mm_sub_ps(y, cutoff);
@@ -182,21 +203,65 @@ inline void glide_sample(glide_state* g, Chunk* c, uint32_t i) {
     const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), _mm_mul_ps(_mm_mul_ps(pw_target, g->sticky_sq), pw_target));
     g->ps = lane_select(_mm_and_ps(cutoff_moved, pw_moved), lane_select(snap, pw_target, y), g->ps);
   }
-  {
-    const __m128 y = svf_bank_smooth_step(g->qs, q, g->m);
-    const __m128 d = _mm_sub_ps(y, q);
-    const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), g->sticky_sq);
-    g->qs = lane_select(q_moved, lane_select(snap, q, y), g->qs);
-  }
   band_store(c->cs, i, g->cs);
   band_store(c->ps, i, g->ps);
+}
+
+inline void q_glide_sample(q_glide* g, Chunk* c, uint32_t i) {
+  const __m128 q = c->q[i];
+  const __m128 q_moved = _mm_cmpneq_ps(q, g->qs);
+  const __m128 y = svf_bank_smooth_step(g->qs, q, g->m);
+  const __m128 d = _mm_sub_ps(y, q);
+  const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), g->sticky_sq);
+  g->qs = lane_select(q_moved, lane_select(snap, q, y), g->qs);
   band_store(c->qs, i, g->qs);
 }
 
-__attribute__((noinline)) void pass_glides(svf_bank* k, Chunk* c) {
-  glide_state g = glides_load(k);
-  for (uint32_t i = 0; i < c->n; ++i) glide_sample(&g, c, i);
-  glides_store(g, k, c);
+// The cutoff and prewarp glides of samples from..c->n - 1, one after another.
+__attribute__((noinline)) void pass_tuning_glides_from(svf_bank* k, Chunk* c, uint32_t from) {
+  tuning_glide g = tuning_glide_load(k);
+  for (uint32_t i = from; i < c->n; ++i) tuning_glide_sample(&g, c, i);
+  tuning_glide_store(g, k, c);
+}
+
+inline __m128 pw_target_of(const svf_bank* k, __m128 cutoff) {
+  return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(cutoff, k->prewarp_freq), k->prewarp_k), k->prewarp_freq);
+}
+
+// While the pedal moves smoothly, the cutoff and prewarp glides land on their targets at every
+// sample: a step from the last target leaves less than the sticky threshold, and the value
+// snaps. Their pass then needs no recurrence: a sample is checked against the states before it
+// (the targets of the sample before, once checked) with a test that implies the snap without
+// computing the step, and its states are its targets. The test, for a target t >= 1 and a
+// state y0: |y0 - t| < 0.0009 t. Then y0 is within a factor of 2 of t, so y0 - t, and later
+// y - t, are exact; with |m| < 1 the step y = (y0 - t) * m + t leaves |y - t| below 0.0009 t
+// plus half a unit in the last place of y (at most 6e-8 t), whose square, rounded, stays below
+// 8.2e-7 t^2, while the rounded threshold (t * sticky_sq) * t is at least 9.9e-7 t^2
+// (sticky_sq >= 1e-6, as the engine sets it). A cutoff equal to its state ("not moved") passes
+// too and keeps its state, which has the target's bits (both >= 1: no zero of another sign).
+// The prewarp does not move while the cutoff does not, and then keeps a state equal to its
+// target only while that state is the target function of the cutoff state: the check requires
+// this at the start, and every checked sample keeps it. (The Q rarely snaps while the pedal
+// moves, and glides by its recurrence.) Returns the first sample that fails, whose glides
+// are left to the recurrence.
+__attribute__((noinline)) uint32_t pass_tuning_on_targets(svf_bank* k, Chunk* c) {
+  if (!k->glides_snap_testable) return 0;
+  __m128 cs = k->cutoff_state, ps = k->prewarp_state;
+  if (_mm_movemask_ps(_mm_cmpneq_ps(ps, pw_target_of(k, cs))) & 7) return 0;
+  const __m128 rel = _mm_set1_ps(0.0009f), one = _mm_set1_ps(1.0f);
+  uint32_t i = 0;
+  for (; i < c->n; ++i) {
+    const __m128 t = c->cutoff[i], pwt = pw_target_of(k, t);
+    const __m128 cutoff_ok = _mm_and_ps(_mm_cmplt_ps(simd_abs(_mm_sub_ps(cs, t)), _mm_mul_ps(t, rel)), _mm_cmpge_ps(t, one));
+    const __m128 pw_ok = _mm_and_ps(_mm_cmplt_ps(simd_abs(_mm_sub_ps(ps, pwt)), _mm_mul_ps(pwt, rel)), _mm_cmpge_ps(pwt, one));
+    if ((_mm_movemask_ps(_mm_and_ps(cutoff_ok, pw_ok)) & 7) != 7) break;
+    cs = t, ps = pwt;
+    band_store(c->cs, i, t);
+    band_store(c->ps, i, pwt);
+  }
+  k->cutoff_state = cs, k->prewarp_state = ps;
+  if (i > 0) k->cutoff = c->cutoff[i - 1];
+  return i;
 }
 
 // Pass 5: the coefficients of svf_update from the glided values of every sample, and the
@@ -294,43 +359,33 @@ __attribute__((noinline)) void pass_filter_moving(svf_bank* k, Chunk* c) {
   memories_store(s, k);
 }
 
-// Passes 4 and 6 in one loop, a chunk apart: the glides of chunk g and the filter of the
-// chunk before it, f, whose coefficients are ready. Two independent recurrences, which the
-// processor runs side by side. f is a whole chunk, never shorter than g.
-__attribute__((noinline)) void pass_glides_and_filter(svf_bank* k, Chunk* g, Chunk* f) {
-  glide_state gs = glides_load(k);
-  filter_memories s = memories_load(k);
-  uint32_t i = 0;
-  for (; i < g->n; ++i) {
-    glide_sample(&gs, g, i);
-    filter_moving_sample(&s, f, i);
-  }
-  for (; i < f->n; ++i) filter_moving_sample(&s, f, i);
-  glides_store(gs, k, g);
-  memories_store(s, k);
-}
-
-// Pass 1 of the chunk after g, a, beside pass 4 of g and, with kFilter, pass 6 of f, the chunk
-// before g: three independent recurrences, so pass 1 no longer runs on its own. The envelope
-// and the LFO phase share no state with the rest, and pass 1 of a needs only a's inputs. g is
-// a whole chunk (a follows it), so a is never longer than g, nor g than f.
-template <bool kSimple, bool kFilter>
-__attribute__((noinline)) void pass_ahead_glides_and_filter(Engine* e, svf_bank* k, Chunk* a, Chunk* g, Chunk* f) {
+// Pass 1 of the chunk after g, a (with kAhead), the Q glides of g and pass 6 of the pending
+// chunk before g, f (with kFilter): independent recurrences, which the processor runs side by
+// side. The envelope and the LFO phase share no state with the rest, and pass 1 of a needs
+// only a's inputs. a follows g and g follows f, all but the last whole chunks, so a is never
+// longer than g, nor g than f.
+template <bool kSimple, bool kAhead, bool kFilter>
+__attribute__((noinline)) void pass_ahead_q_and_filter(Engine* e, svf_bank* k, Chunk* a, Chunk* g, Chunk* f) {
   env_phase_state es = env_phase_load(e);
-  glide_state gs = glides_load(k);
+  q_glide qg = q_glide_load(k);
   filter_memories s = memories_load(k);
   uint32_t i = 0;
-  for (; i < a->n; ++i) {
-    env_phase_sample<kSimple>(&es, a, i);
-    glide_sample(&gs, g, i);
-    if (kFilter) filter_moving_sample(&s, f, i);
+  if (kAhead) {
+    for (; i < a->n; ++i) {
+      env_phase_sample<kSimple>(&es, a, i);
+      q_glide_sample(&qg, g, i);
+      if (kFilter) filter_moving_sample(&s, f, i);
+    }
   }
   for (; i < g->n; ++i) {
-    glide_sample(&gs, g, i);
+    q_glide_sample(&qg, g, i);
     if (kFilter) filter_moving_sample(&s, f, i);
   }
-  env_phase_store<kSimple>(es, e, a);
-  glides_store(gs, k, g);
+  if (kFilter) {
+    for (; i < f->n; ++i) filter_moving_sample(&s, f, i);
+  }
+  if (kAhead) env_phase_store<kSimple>(es, e, a);
+  q_glide_store(qg, k, g);
   if (kFilter) memories_store(s, k);
 }
 
@@ -351,11 +406,11 @@ __attribute__((noinline)) void pass_settled_in_one(Engine* e, svf_bank* k, Chunk
   filter_memories s = memories_load(k);
   const __m128 kf = k->kf, kbl = k->kbl, hp_hb = k->hp_hb, hp_x = k->hp_x, cs = k->cutoff_state;
   for (uint32_t i = 0; i < c->n; ++i) {
-    env_phase_sample<kSimple>(&es, c, i);
+    env_phase_sample<kSimple, false>(&es, c, i);
     c->bp[i] = filter_step(&s, _mm_set1_ps(c->x[i]), kf, kbl, hp_hb, hp_x, cs);
   }
   memories_store(s, k);
-  env_phase_store<kSimple>(es, e, c);
+  env_phase_store<kSimple, false>(es, e, c);
 }
 
 // True when svf_update would find nothing to move in any band.
@@ -402,22 +457,25 @@ void flush_pending(Engine* e, svf_bank* k, chunk_pipeline* pl) {
   pl->pending = nullptr;
 }
 
-// Pass 4 of c, beside pass 6 of the pending chunk and pass 1 of next where there are such.
+// Pass 4 of c: the cutoff and prewarp glides, then its Q glides beside pass 6 of the pending
+// chunk and pass 1 of next, where there are such.
 template <bool kSimple>
 void glide_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c, Chunk* next, const float* next_in) {
+  const uint32_t from = pass_tuning_on_targets(k, c);
+  if (from < c->n) pass_tuning_glides_from(k, c, from);
   Chunk* f = pl->pending;
   if (next) {
     pass_inputs(next_in, next);
     next->ahead = true;
     if (f) {
-      pass_ahead_glides_and_filter<kSimple, true>(e, k, next, c, f);
+      pass_ahead_q_and_filter<kSimple, true, true>(e, k, next, c, f);
     } else {
-      pass_ahead_glides_and_filter<kSimple, false>(e, k, next, c, nullptr);
+      pass_ahead_q_and_filter<kSimple, true, false>(e, k, next, c, nullptr);
     }
   } else if (f) {
-    pass_glides_and_filter(k, c, f);
+    pass_ahead_q_and_filter<kSimple, false, true>(e, k, nullptr, c, f);
   } else {
-    pass_glides(k, c);
+    pass_ahead_q_and_filter<kSimple, false, false>(e, k, nullptr, c, nullptr);
   }
   if (f) pass_output(e, f, pl->pending_out);
   pl->pending = nullptr;

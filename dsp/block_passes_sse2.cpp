@@ -37,15 +37,19 @@ __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool l
   const bool shapes = lfo_shapes_needed(e);
   const float s = e->lfo_skew;
   const __m128 s1 = _mm_set1_ps(s), s2 = _mm_set1_ps(s + s);
-  const __m128 rise_k = _mm_set1_ps(fast_rcp(s + s)), fall_k = _mm_set1_ps(fast_rcp(2.0f - (s + s)));
+  // The skew's reciprocals only where a shape is computed.
+  const bool any_shape = shapes || last_chunk;
+  const __m128 rise_k = _mm_set1_ps(any_shape ? fast_rcp(s + s) : 0.0f);
+  const __m128 fall_k = _mm_set1_ps(any_shape ? fast_rcp(2.0f - (s + s)) : 0.0f);
   const __m128 offset = _mm_set1_ps(e->lfo_sync_offset);
   const __m128 position = _mm_set1_ps(e->position);
+  const __m128 simple_d = _mm_set1_ps(simple_phase_step(e));
   float hold = e->lfo_hold;
   uint64_t rand_state = e->rand_state;
   for (uint32_t g = 0; g < c->n; g += 4) {
     const uint32_t count = c->n - g < 4 ? c->n - g : 4;
     const __m128 phases = _mm_load_ps(c->phase + g);
-    const __m128 ds = _mm_load_ps(c->d + g);
+    const __m128 ds = kSimple ? simple_d : _mm_load_ps(c->d + g);
     const __m128 ps = e->lfo_sync ? simd_frac(_mm_add_ps(phases, offset)) : phases;
     const int wraps = _mm_movemask_ps(lfo_wrap_lanes<kSimple>(ps, ds)) & ((1 << count) - 1);
     const bool chunk_end = g + 4 >= c->n, last_group = last_chunk && chunk_end;
@@ -59,6 +63,8 @@ __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool l
       }
       holds = _mm_load_ps(lanes);
     }
+    // Before the chunk's last group, with no shape and no position wanted, only the draws count.
+    if (!shapes && !positions && !chunk_end) continue;
     __m128 value = _mm_setzero_ps();
     if (shapes || last_group) {
       const __m128 rise = _mm_mul_ps(rise_k, ps);

@@ -18,7 +18,8 @@ struct svf_bank {
   __m128 cutoff, q;                             // targets
   __m128 hp_z1, lp_z1, bp_z1, cutoff_z1;        // memories
   __m128 m, sticky_sq, t_k, prewarp_max, prewarp_k, prewarp_freq;  // constant within a block
-  bool angles_in_unit;  // every prewarp angle of a non-negative prewarp lies in [+0, 0.75)
+  bool angles_in_unit;        // every prewarp angle of a non-negative prewarp lies in [+0, 0.75)
+  bool glides_snap_testable;  // |m| < 1 and sticky_sq >= 1e-6 in every band (see the glides)
 };
 
 // True when the prewarp angle x = (t_k * f) * (1 / 2pi) of every f in [+0, prewarp_max], and
@@ -77,6 +78,10 @@ inline void svf_bank_load(svf_bank* k, const Engine* e) {
   k->prewarp_k = SVF_BANK_GATHER(b, prewarp_k);
   k->prewarp_freq = SVF_BANK_GATHER(b, prewarp_freq);
   k->angles_in_unit = svf_bank_angles_in_unit(b);
+  k->glides_snap_testable = true;
+  for (int i = 0; i < 3; ++i) {
+    if (!(fast_abs(b[i].smooth.m_a1_up) < 1.0f && b[i].smooth.sticky_sq >= 1e-6f)) k->glides_snap_testable = false;
+  }
 }
 
 // Writes back what the block changes.
