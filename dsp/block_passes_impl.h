@@ -117,8 +117,9 @@ inline void env_phase_sample(env_phase_state* s, Chunk* c, uint32_t i) {
   s->level = (s->level - a) * m + a;
   if (kEveryEnv) c->env[i] = s->level * s->gain;
   if (kSimple) {
+    // y is never -0 here, so y + 0 would be y itself, and y + -1 is y - 1.
     const float y = s->phase + s->d;
-    s->phase = y + (y >= 1.0f ? -1.0f : 0.0f);
+    s->phase = y >= 1.0f ? y - 1.0f : y;
   } else {
     s->inc = (s->inc - s->inc_target) * s->inc_m + s->inc_target;
     const float d = fast_abs(s->inc) < LFO_MIN_INC ? 0.0f : s->inc;
@@ -389,11 +390,27 @@ __attribute__((noinline)) void pass_ahead_q_and_filter(Engine* e, svf_bank* k, C
   if (kFilter) memories_store(s, k);
 }
 
-// Pass 6 while the bands stand on their targets: one set of coefficients.
+// svf_step with one set of coefficients and a previous cutoff that no longer changes: its
+// product with kf is a constant, kk.
+inline __m128 filter_step_settled(filter_memories* s, __m128 x, __m128 kk, __m128 kbl, __m128 hp_hb, __m128 hp_x) {
+  const __m128 lp_xz1 = _mm_add_ps(_mm_mul_ps(kk, s->bp), s->lp);
+  const __m128 bp_xz1 = _mm_add_ps(_mm_mul_ps(kk, s->hp), s->bp);
+  const __m128 hp = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(x, _mm_mul_ps(hp_hb, bp_xz1)), lp_xz1), hp_x);
+  const __m128 bp = _mm_add_ps(_mm_mul_ps(kbl, hp), bp_xz1);
+  s->lp = _mm_add_ps(_mm_mul_ps(kbl, bp), lp_xz1);
+  s->hp = hp;
+  s->bp = bp;
+  return bp;
+}
+
+// Pass 6 while the bands stand on their targets: one set of coefficients. The first sample's
+// previous cutoff is the memory's; every later one's is the settled cutoff.
 __attribute__((noinline)) void pass_filter_settled(svf_bank* k, Chunk* c) {
   filter_memories s = memories_load(k);
   const __m128 kf = k->kf, kbl = k->kbl, hp_hb = k->hp_hb, hp_x = k->hp_x, cs = k->cutoff_state;
-  for (uint32_t i = 0; i < c->n; ++i) c->bp[i] = filter_step(&s, _mm_set1_ps(c->x[i]), kf, kbl, hp_hb, hp_x, cs);
+  c->bp[0] = filter_step(&s, _mm_set1_ps(c->x[0]), kf, kbl, hp_hb, hp_x, cs);
+  const __m128 kk = _mm_mul_ps(kf, cs);
+  for (uint32_t i = 1; i < c->n; ++i) c->bp[i] = filter_step_settled(&s, _mm_set1_ps(c->x[i]), kk, kbl, hp_hb, hp_x);
   memories_store(s, k);
 }
 
@@ -405,9 +422,12 @@ __attribute__((noinline)) void pass_settled_in_one(Engine* e, svf_bank* k, Chunk
   env_phase_state es = env_phase_load(e);
   filter_memories s = memories_load(k);
   const __m128 kf = k->kf, kbl = k->kbl, hp_hb = k->hp_hb, hp_x = k->hp_x, cs = k->cutoff_state;
-  for (uint32_t i = 0; i < c->n; ++i) {
+  env_phase_sample<kSimple, false>(&es, c, 0);
+  c->bp[0] = filter_step(&s, _mm_set1_ps(c->x[0]), kf, kbl, hp_hb, hp_x, cs);
+  const __m128 kk = _mm_mul_ps(kf, cs);
+  for (uint32_t i = 1; i < c->n; ++i) {
     env_phase_sample<kSimple, false>(&es, c, i);
-    c->bp[i] = filter_step(&s, _mm_set1_ps(c->x[i]), kf, kbl, hp_hb, hp_x, cs);
+    c->bp[i] = filter_step_settled(&s, _mm_set1_ps(c->x[i]), kk, kbl, hp_hb, hp_x);
   }
   memories_store(s, k);
   env_phase_store<kSimple, false>(es, e, c);
