@@ -131,7 +131,7 @@ __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool l
 }
 
 // Per-sample band vectors of eight samples from three vectors over them.
-void transpose_bands8(__m256 b0, __m256 b1, __m256 b2, __m128* out) {
+inline __attribute__((always_inline)) void transpose_bands8(__m256 b0, __m256 b1, __m256 b2, __m128* out) {
   transpose_bands(_mm256_castps256_ps128(b0), _mm256_castps256_ps128(b1), _mm256_castps256_ps128(b2), out);
   transpose_bands(_mm256_extractf128_ps(b0, 1), _mm256_extractf128_ps(b1, 1), _mm256_extractf128_ps(b2, 1), out + 4);
 }

@@ -149,7 +149,7 @@ bool lfo_shapes_needed(const Engine* e) { return !(e->lfo_on * e->lfo_depth == 0
 
 // Lanes 0..2 of four per-sample vectors from three vectors over four samples (lane 3 repeats
 // band 0, as in the bank).
-void transpose_bands(__m128 b0, __m128 b1, __m128 b2, __m128* out) {
+inline __attribute__((always_inline)) void transpose_bands(__m128 b0, __m128 b1, __m128 b2, __m128* out) {
   __m128 r0 = b0, r1 = b1, r2 = b2, r3 = b0;
   _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
   out[0] = r0, out[1] = r1, out[2] = r2, out[3] = r3;
