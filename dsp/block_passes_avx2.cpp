@@ -244,6 +244,48 @@ __attribute__((noinline)) void pass_output(Engine* e, const Chunk* c, float* out
   output_serial(e, c, out, i);
 }
 
+// The check of pass_tuning_on_targets two samples per step after the first: the targets of
+// samples i and i + 1 side by side, and the states before them, which are the targets of
+// samples i - 1 and i once those landed, one load each from the per-sample targets.
+__attribute__((noinline)) uint32_t pass_tuning_on_targets(svf_bank* k, Chunk* c) {
+  if (!tuning_check_allowed(k)) return 0;
+  __m128 cs = k->cutoff_state, ps = k->prewarp_state;
+  if (!tuning_sample_lands(k, c, 0, &cs, &ps)) return 0;
+  const __m256 rel = avx2_set1(0.0009f), one = avx2_set1(1.0f);
+  const __m256 pf = _mm256_broadcast_ps(&k->prewarp_freq), pk = _mm256_broadcast_ps(&k->prewarp_k);
+  uint32_t i = 1;
+  for (; i + 2 <= c->n; i += 2) {
+    const __m256 t = _mm256_loadu_ps(reinterpret_cast<const float*>(c->cutoff + i));
+    const __m256 t0 = _mm256_loadu_ps(reinterpret_cast<const float*>(c->cutoff + i - 1));
+    const __m256 pwt = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(t, pf), pk), pf);
+    const __m256 pw0 = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(t0, pf), pk), pf);
+    const __m256 cutoff_ok = _mm256_and_ps(_mm256_cmp_ps(avx2_abs(_mm256_sub_ps(t0, t)), _mm256_mul_ps(t, rel), _CMP_LT_OQ),
+                                           _mm256_cmp_ps(t, one, _CMP_GE_OQ));
+    const __m256 pw_ok = _mm256_and_ps(_mm256_cmp_ps(avx2_abs(_mm256_sub_ps(pw0, pwt)), _mm256_mul_ps(pwt, rel), _CMP_LT_OQ),
+                                       _mm256_cmp_ps(pwt, one, _CMP_GE_OQ));
+    const int lands = _mm256_movemask_ps(_mm256_and_ps(cutoff_ok, pw_ok));
+    if ((lands & 0x77) != 0x77) {
+      if ((lands & 7) == 7) {
+        band_store(c->cs, i, _mm256_castps256_ps128(t));
+        band_store(c->ps, i, _mm256_castps256_ps128(pwt));
+        ++i;
+      }
+      tuning_check_finish(k, c, i);
+      return i;
+    }
+    band_store(c->cs, i, _mm256_castps256_ps128(t));
+    band_store(c->ps, i, _mm256_castps256_ps128(pwt));
+    band_store(c->cs, i + 1, _mm256_extractf128_ps(t, 1));
+    band_store(c->ps, i + 1, _mm256_extractf128_ps(pwt, 1));
+  }
+  if (i < c->n) {
+    cs = c->cutoff[i - 1], ps = pw_target_of(k, cs);
+    if (tuning_sample_lands(k, c, i, &cs, &ps)) ++i;
+  }
+  tuning_check_finish(k, c, i);
+  return i;
+}
+
 // True when the three bands' prewarp constants are equal, as one sample rate sets them.
 bool bands_share_prewarp_constants(const Engine* e) {
   for (int i = 1; i < 3; ++i) {

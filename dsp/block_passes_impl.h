@@ -243,27 +243,36 @@ inline __m128 pw_target_of(const svf_bank* k, __m128 cutoff) {
 // The prewarp does not move while the cutoff does not, and then keeps a state equal to its
 // target only while that state is the target function of the cutoff state: the check requires
 // this at the start, and every checked sample keeps it. (The Q rarely snaps while the pedal
-// moves, and glides by its recurrence.) Returns the first sample that fails, whose glides
-// are left to the recurrence.
-__attribute__((noinline)) uint32_t pass_tuning_on_targets(svf_bank* k, Chunk* c) {
-  if (!k->glides_snap_testable) return 0;
-  __m128 cs = k->cutoff_state, ps = k->prewarp_state;
-  if (_mm_movemask_ps(_mm_cmpneq_ps(ps, pw_target_of(k, cs))) & 7) return 0;
-  const __m128 rel = _mm_set1_ps(0.0009f), one = _mm_set1_ps(1.0f);
-  uint32_t i = 0;
-  for (; i < c->n; ++i) {
-    const __m128 t = c->cutoff[i], pwt = pw_target_of(k, t);
-    const __m128 cutoff_ok = _mm_and_ps(_mm_cmplt_ps(simd_abs(_mm_sub_ps(cs, t)), _mm_mul_ps(t, rel)), _mm_cmpge_ps(t, one));
-    const __m128 pw_ok = _mm_and_ps(_mm_cmplt_ps(simd_abs(_mm_sub_ps(ps, pwt)), _mm_mul_ps(pwt, rel)), _mm_cmpge_ps(pwt, one));
-    if ((_mm_movemask_ps(_mm_and_ps(cutoff_ok, pw_ok)) & 7) != 7) break;
-    cs = t, ps = pwt;
-    band_store(c->cs, i, t);
-    band_store(c->ps, i, pwt);
-  }
-  k->cutoff_state = cs, k->prewarp_state = ps;
-  if (i > 0) k->cutoff = c->cutoff[i - 1];
-  return i;
+// moves, and glides by its recurrence.)
+bool tuning_check_allowed(const svf_bank* k) {
+  return k->glides_snap_testable && (_mm_movemask_ps(_mm_cmpneq_ps(k->prewarp_state, pw_target_of(k, k->cutoff_state))) & 7) == 0;
 }
+
+// The check of one sample against the states before it, cs and ps; where it lands, its
+// targets become the states and are written as such.
+inline bool tuning_sample_lands(const svf_bank* k, Chunk* c, uint32_t i, __m128* cs, __m128* ps) {
+  const __m128 rel = _mm_set1_ps(0.0009f), one = _mm_set1_ps(1.0f);
+  const __m128 t = c->cutoff[i], pwt = pw_target_of(k, t);
+  const __m128 cutoff_ok = _mm_and_ps(_mm_cmplt_ps(simd_abs(_mm_sub_ps(*cs, t)), _mm_mul_ps(t, rel)), _mm_cmpge_ps(t, one));
+  const __m128 pw_ok = _mm_and_ps(_mm_cmplt_ps(simd_abs(_mm_sub_ps(*ps, pwt)), _mm_mul_ps(pwt, rel)), _mm_cmpge_ps(pwt, one));
+  if ((_mm_movemask_ps(_mm_and_ps(cutoff_ok, pw_ok)) & 7) != 7) return false;
+  *cs = t, *ps = pwt;
+  band_store(c->cs, i, t);
+  band_store(c->ps, i, pwt);
+  return true;
+}
+
+// The bank's states after the first `landed` samples, which landed on their targets.
+void tuning_check_finish(svf_bank* k, const Chunk* c, uint32_t landed) {
+  if (landed == 0) return;
+  k->cutoff_state = c->cutoff[landed - 1];
+  k->prewarp_state = pw_target_of(k, k->cutoff_state);
+  k->cutoff = k->cutoff_state;
+}
+
+// Returns the first sample that fails, whose glides are left to the recurrence. Defined by
+// each instruction set's file.
+uint32_t pass_tuning_on_targets(svf_bank* k, Chunk* c);
 
 // Pass 5: the coefficients of svf_update from the glided values of every sample, and the
 // bank's coefficients from the last one. Defined by each instruction set's file.

@@ -92,6 +92,16 @@ __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool l
   pad_to_eight(c->p, c->n);
 }
 
+// The check of pass_tuning_on_targets one sample at a time.
+__attribute__((noinline)) uint32_t pass_tuning_on_targets(svf_bank* k, Chunk* c) {
+  if (!tuning_check_allowed(k)) return 0;
+  __m128 cs = k->cutoff_state, ps = k->prewarp_state;
+  uint32_t i = 0;
+  while (i < c->n && tuning_sample_lands(k, c, i, &cs, &ps)) ++i;
+  tuning_check_finish(k, c, i);
+  return i;
+}
+
 // Pass 3, four samples per step, lane j for sample j.
 __attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c) {
   const __m128 one = _mm_set1_ps(1.0f);
