@@ -82,13 +82,17 @@ __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool l
   const __m256 offset = avx2_set1(e->lfo_sync_offset);
   const __m256 position = avx2_set1(e->position);
   const __m256 simple_d = avx2_set1(simple_phase_step(e));
+  // Locals, not fields: the stores into the chunk could otherwise alias them.
+  const bool sync = e->lfo_sync != 0;
+  const float shape = e->lfo_shape;
+  const float bias = e->lfo_bias;
   float hold = e->lfo_hold;
   uint64_t rand_state = e->rand_state;
   for (uint32_t g = 0; g < c->n; g += 8) {
     const uint32_t count = c->n - g < 8 ? c->n - g : 8;
     const __m256 phases = _mm256_loadu_ps(c->phase + g);
     const __m256 ds = kSimple ? simple_d : _mm256_loadu_ps(c->d + g);
-    const __m256 ps = e->lfo_sync ? avx2_frac(_mm256_add_ps(phases, offset)) : phases;
+    const __m256 ps = sync ? avx2_frac(_mm256_add_ps(phases, offset)) : phases;
     const int wraps = _mm256_movemask_ps(lfo_wrap_lanes8<kSimple>(ps, ds)) & ((1 << count) - 1);
     const bool chunk_end = g + 8 >= c->n, last_group = last_chunk && chunk_end;
     // Mostly no lane wraps, and every lane holds the same value.
@@ -108,8 +112,8 @@ __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool l
       const __m256 rise = _mm256_mul_ps(rise_k, ps);
       const __m256 fall = _mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(ps, avx2_set1(1.0f)), s2), fall_k);
       const __m256 q = avx2_select(_mm256_cmp_ps(s1, ps, _CMP_GT_OS), rise, fall);
-      const __m256 v = lfo_shape_value8(q, e->lfo_shape, holds);
-      value = _mm256_mul_ps(_mm256_add_ps(v, avx2_set1(e->lfo_bias)), avx2_set1(gain));
+      const __m256 v = lfo_shape_value8(q, shape, holds);
+      value = _mm256_mul_ps(_mm256_add_ps(v, avx2_set1(bias)), avx2_set1(gain));
     }
     if (positions || chunk_end) {
       __m256 p = _mm256_add_ps(_mm256_add_ps(position, _mm256_loadu_ps(c->env + g)), value);

@@ -44,13 +44,17 @@ __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool l
   const __m128 offset = _mm_set1_ps(e->lfo_sync_offset);
   const __m128 position = _mm_set1_ps(e->position);
   const __m128 simple_d = _mm_set1_ps(simple_phase_step(e));
+  // Locals, not fields: the stores into the chunk could otherwise alias them.
+  const bool sync = e->lfo_sync != 0;
+  const float shape = e->lfo_shape;
+  const float bias = e->lfo_bias;
   float hold = e->lfo_hold;
   uint64_t rand_state = e->rand_state;
   for (uint32_t g = 0; g < c->n; g += 4) {
     const uint32_t count = c->n - g < 4 ? c->n - g : 4;
     const __m128 phases = _mm_load_ps(c->phase + g);
     const __m128 ds = kSimple ? simple_d : _mm_load_ps(c->d + g);
-    const __m128 ps = e->lfo_sync ? simd_frac(_mm_add_ps(phases, offset)) : phases;
+    const __m128 ps = sync ? simd_frac(_mm_add_ps(phases, offset)) : phases;
     const int wraps = _mm_movemask_ps(lfo_wrap_lanes<kSimple>(ps, ds)) & ((1 << count) - 1);
     const bool chunk_end = g + 4 >= c->n, last_group = last_chunk && chunk_end;
     // Mostly no lane wraps, and every lane holds the same value.
@@ -70,8 +74,8 @@ __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool l
       const __m128 rise = _mm_mul_ps(rise_k, ps);
       const __m128 fall = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(ps, _mm_set1_ps(1.0f)), s2), fall_k);
       const __m128 q = lane_select(_mm_cmpgt_ps(s1, ps), rise, fall);
-      const __m128 v = lfo_shape_value4(q, e->lfo_shape, holds);
-      value = _mm_mul_ps(_mm_add_ps(v, _mm_set1_ps(e->lfo_bias)), _mm_set1_ps(gain));
+      const __m128 v = lfo_shape_value4(q, shape, holds);
+      value = _mm_mul_ps(_mm_add_ps(v, _mm_set1_ps(bias)), _mm_set1_ps(gain));
     }
     if (positions || chunk_end) {
       __m128 p = _mm_add_ps(_mm_add_ps(position, _mm_load_ps(c->env + g)), value);
