@@ -63,6 +63,26 @@ TEST(Simd, BandsWithTheirOwnRatesMatchTheReference) {
   EXPECT_EQ(std::memcmp(fast.data(), reference.data(), in.size() * sizeof(float)), 0);
 }
 
+// A prewarp at a fixed frequency (prewarp_k below 1) moves apart from the cutoff: on every
+// path the glides that land on their targets, and those that do not, keep the reference's bits.
+TEST(Simd, FixedPrewarpMatchesTheReference) {
+  for (uint8_t path : {ENGINE_SIMD_SSE2, ENGINE_SIMD_AVX2}) {
+    if (!engine_simd_path_supported(path)) continue;
+    Engine a = make_engine(48000, {{PARAM_LFO_ON, 1}, {PARAM_LFO_FREE_RATE, 7}, {PARAM_ENV_ON, 1}});
+    for (svf_coeffs& b : a.bands) b.prewarp_k = 0.25f, b.prewarp_freq = 1500.0f;
+    engine_reset(&a);
+    Engine b = a;
+    a.simd_path = path;
+    const std::vector<float> in = test_signal(9600);
+    std::vector<float> fast(in.size()), reference(in.size());
+    for (uint32_t at = 0; at < in.size(); at += 480) {
+      engine_process(&a, in.data() + at, fast.data() + at, 480);
+      engine_process_reference(&b, in.data() + at, reference.data() + at, 480);
+    }
+    EXPECT_EQ(std::memcmp(fast.data(), reference.data(), in.size() * sizeof(float)), 0) << int(path);
+  }
+}
+
 // The primitives over awkward inputs: signed zeros, tiny and huge magnitudes, whole numbers,
 // the 2^23 boundary, infinities and NaN.
 TEST(Simd, PrimitivesMatchScalarBits) {
