@@ -38,6 +38,19 @@ constexpr uint32_t BAND_STRIDE = 3;
 
 inline __m256 avx2_set1(float x) { return _mm256_set1_ps(x); }
 
+// pass_inputs, eight samples per step.
+__attribute__((noinline)) void pass_inputs(const float* in, Chunk* c) {
+  uint32_t i = 0;
+  for (; i + 8 <= c->n; i += 8) {
+    const __m256i b = _mm256_castps_si256(_mm256_loadu_ps(in + i));
+    const __m256i exponent = _mm256_and_si256(_mm256_srli_epi32(b, 23), _mm256_set1_epi32(0xFF));
+    const __m256 x = _mm256_castsi256_ps(_mm256_and_si256(b, _mm256_cmpgt_epi32(_mm256_set1_epi32(191), exponent)));
+    _mm256_storeu_ps(c->x + i, x);
+    _mm256_storeu_ps(c->a + i, avx2_abs(x));
+  }
+  inputs_from(in, c, i);
+}
+
 // lfo_shape_value4 for eight warped phases.
 inline __m256 lfo_shape_value8(__m256 q, float w, __m256 hold) {
   const __m256 half = avx2_set1(0.5f);

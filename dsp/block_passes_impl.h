@@ -45,18 +45,13 @@ void pad_to_eight(float* a, uint32_t n) {
   for (uint32_t i = n; i % 8; ++i) a[i] = a[n - 1];
 }
 
-// Before pass 1: fast_sample_or_silence and fast_abs of every input sample, four at a time
-// with the same integer operations.
-__attribute__((noinline)) void pass_inputs(const float* in, Chunk* c) {
-  uint32_t i = 0;
-  for (; i + 4 <= c->n; i += 4) {
-    const __m128i b = _mm_castps_si128(_mm_loadu_ps(in + i));
-    const __m128i exponent = _mm_and_si128(_mm_srli_epi32(b, 23), _mm_set1_epi32(0xFF));
-    const __m128 x = _mm_castsi128_ps(_mm_and_si128(b, _mm_cmplt_epi32(exponent, _mm_set1_epi32(191))));
-    _mm_store_ps(c->x + i, x);
-    _mm_store_ps(c->a + i, simd_abs(x));
-  }
-  for (; i < c->n; ++i) {
+// Before pass 1: fast_sample_or_silence and fast_abs of every input sample, several at a time
+// with the same integer operations. Defined by each instruction set's file.
+void pass_inputs(const float* in, Chunk* c);
+
+// The samples from..c->n - 1 of pass_inputs one at a time.
+void inputs_from(const float* in, Chunk* c, uint32_t from) {
+  for (uint32_t i = from; i < c->n; ++i) {
     c->x[i] = fast_sample_or_silence(in[i]);
     c->a[i] = fast_abs(c->x[i]);
   }

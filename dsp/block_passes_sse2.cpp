@@ -19,6 +19,19 @@ constexpr uint32_t BAND_STRIDE = 4;
 
 #include "block_passes_impl.h"
 
+// pass_inputs, four samples per step.
+__attribute__((noinline)) void pass_inputs(const float* in, Chunk* c) {
+  uint32_t i = 0;
+  for (; i + 4 <= c->n; i += 4) {
+    const __m128i b = _mm_castps_si128(_mm_loadu_ps(in + i));
+    const __m128i exponent = _mm_and_si128(_mm_srli_epi32(b, 23), _mm_set1_epi32(0xFF));
+    const __m128 x = _mm_castsi128_ps(_mm_and_si128(b, _mm_cmplt_epi32(exponent, _mm_set1_epi32(191))));
+    _mm_store_ps(c->x + i, x);
+    _mm_store_ps(c->a + i, simd_abs(x));
+  }
+  inputs_from(in, c, i);
+}
+
 // The lanes where the reported phase p passed a whole turn: fast_floor(p) differs from
 // fast_floor(p - d). In the simple range p lies in [+0, 1) (the phase itself, or fast_frac of
 // the phase plus an offset in [+0, 1]) and d in [0, 1), so fast_floor(p) is +0, and
