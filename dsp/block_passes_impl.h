@@ -171,6 +171,7 @@ tuning_glide tuning_glide_load(const svf_bank* k) {
 }
 
 void tuning_glide_store(const tuning_glide& g, svf_bank* k, const Chunk* c) {
+  k->tuning_moved = true;
   k->cutoff_state = g.cs, k->prewarp_state = g.ps;
   k->cutoff = c->cutoff[c->n - 1];
 }
@@ -178,6 +179,7 @@ void tuning_glide_store(const tuning_glide& g, svf_bank* k, const Chunk* c) {
 q_glide q_glide_load(const svf_bank* k) { return {k->q_state, k->m, k->sticky_sq}; }
 
 void q_glide_store(const q_glide& g, svf_bank* k, const Chunk* c) {
+  k->tuning_moved = true;
   k->q_state = g.qs;
   k->q = c->q[c->n - 1];
 }
@@ -260,6 +262,7 @@ inline bool tuning_sample_lands(const svf_bank* k, Chunk* c, uint32_t i, __m128*
 // The bank's states after the first `landed` samples, which landed on their targets.
 void tuning_check_finish(svf_bank* k, const Chunk* c, uint32_t landed) {
   if (landed == 0) return;
+  k->tuning_moved = true;
   k->cutoff_state = c->cutoff[landed - 1];
   k->prewarp_state = pw_target_of(k, k->cutoff_state);
   k->cutoff = k->cutoff_state;
@@ -276,6 +279,7 @@ void pass_coefficients(svf_bank* k, Chunk* c);
 // The bank keeps the coefficients of the chunk's last sample.
 void bank_take_last_coefficients(svf_bank* k, const Chunk* c) {
   const uint32_t last = c->n - 1;
+  k->tuning_moved = true;
   k->kf = band_load(c->kf, last), k->kbl = band_load(c->kbl, last);
   k->hp_hb = band_load(c->hp_hb, last), k->hp_x = band_load(c->hp_x, last);
   k->k = simd_rcp(band_load(c->qs, last));
