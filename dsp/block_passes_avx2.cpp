@@ -147,6 +147,21 @@ __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool l
   pad_to_eight(c->p, c->n);
 }
 
+// The random draws of pass 2 alone, for a chunk that wants neither shapes nor positions.
+template <bool kSimple>
+__attribute__((noinline)) void pass_lfo_draws(Engine* e, const Chunk* c) {
+  const bool sync = e->lfo_sync != 0;
+  const __m256 offset = avx2_set1(e->lfo_sync_offset), simple_d = avx2_set1(simple_phase_step(e));
+  for (uint32_t g = 0; g < c->n; g += 8) {
+    const uint32_t count = c->n - g < 8 ? c->n - g : 8;
+    const __m256 phases = _mm256_loadu_ps(c->phase + g);
+    const __m256 ds = kSimple ? simple_d : _mm256_loadu_ps(c->d + g);
+    const __m256 ps = sync ? avx2_frac(_mm256_add_ps(phases, offset)) : phases;
+    const int wraps = _mm256_movemask_ps(lfo_wrap_lanes8<kSimple>(ps, ds)) & ((1 << count) - 1);
+    for (int lanes = wraps; lanes; lanes &= lanes - 1) e->lfo_hold = rand_float(&e->rand_state);
+  }
+}
+
 // Per-sample band vectors of eight samples from three vectors over them.
 inline __attribute__((always_inline)) void transpose_bands8(__m256 b0, __m256 b1, __m256 b2, __m128* out) {
   transpose_bands(_mm256_castps256_ps128(b0), _mm256_castps256_ps128(b1), _mm256_castps256_ps128(b2), out);

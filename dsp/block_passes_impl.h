@@ -139,6 +139,11 @@ __attribute__((noinline)) void pass_envelope_and_phase(Engine* e, Chunk* c) {
 template <bool kSimple>
 void pass_lfo_and_position(Engine* e, Chunk* c, bool last_chunk, bool positions);
 
+// Pass 2 for a chunk that is not the block's last and wants no positions: the random draws
+// only. Defined by each instruction set's file.
+template <bool kSimple>
+void pass_lfo_draws(Engine* e, const Chunk* c);
+
 // Whether pass 2 computes shapes beyond the block's last sample.
 bool lfo_shapes_needed(const Engine* e) { return !(e->lfo_on * e->lfo_depth == 0.0f) || !fast_is_finite(e->lfo_bias); }
 
@@ -521,7 +526,11 @@ void run_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c, const float
     pass_inputs(in, c);
     pass_settled_in_one<kSimple>(e, k, c);
     pass_output(e, c, out);
-    pass_lfo_and_position<kSimple>(e, c, last_chunk, false);
+    if (last_chunk) {
+      pass_lfo_and_position<kSimple>(e, c, true, false);
+    } else {
+      pass_lfo_draws<kSimple>(e, c);
+    }
   } else {
     if (!c->ahead) {
       pass_inputs(in, c);
@@ -541,8 +550,11 @@ void run_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c, const float
       e->targets_p = c->p[last];
     }
   }
-  e->out_position = c->p[last] * 100.0f;
-  e->out_env = c->env[last];
+  // Only the block's last sample reports.
+  if (last_chunk) {
+    e->out_position = c->p[last] * 100.0f;
+    e->out_env = c->env[last];
+  }
 }
 
 // The whole sample loop.

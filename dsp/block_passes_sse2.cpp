@@ -119,6 +119,21 @@ __attribute__((noinline)) uint32_t pass_tuning_on_targets(svf_bank* k, Chunk* c)
   return i;
 }
 
+// The random draws of pass 2 alone, for a chunk that wants neither shapes nor positions.
+template <bool kSimple>
+__attribute__((noinline)) void pass_lfo_draws(Engine* e, const Chunk* c) {
+  const bool sync = e->lfo_sync != 0;
+  const __m128 offset = _mm_set1_ps(e->lfo_sync_offset), simple_d = _mm_set1_ps(simple_phase_step(e));
+  for (uint32_t g = 0; g < c->n; g += 4) {
+    const uint32_t count = c->n - g < 4 ? c->n - g : 4;
+    const __m128 phases = _mm_load_ps(c->phase + g);
+    const __m128 ds = kSimple ? simple_d : _mm_load_ps(c->d + g);
+    const __m128 ps = sync ? simd_frac(_mm_add_ps(phases, offset)) : phases;
+    const int wraps = _mm_movemask_ps(lfo_wrap_lanes<kSimple>(ps, ds)) & ((1 << count) - 1);
+    for (int lanes = wraps; lanes; lanes &= lanes - 1) e->lfo_hold = rand_float(&e->rand_state);
+  }
+}
+
 // Pass 3, four samples per step, lane j for sample j.
 __attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c) {
   const __m128 one = _mm_set1_ps(1.0f);
