@@ -98,7 +98,9 @@ void env_phase_store(const env_phase_state& s, Engine* e, Chunk* c) {
   e->inc = kSimple ? s.inc_target : s.inc;
   e->lfo_phase = s.phase;
   if (!kEveryEnv) {
-    for (uint32_t i = (c->n - 1) & ~7u; i < c->n; ++i) c->env[i] = s.level * s.gain;
+    const __m128 last = _mm_set1_ps(s.level * s.gain);
+    _mm_storeu_ps(c->env + ((c->n - 1) & ~7u), last);
+    _mm_storeu_ps(c->env + ((c->n - 1) & ~7u) + 4, last);
   }
   pad_to_eight(c->env, c->n);
   pad_to_eight(c->phase, c->n);
