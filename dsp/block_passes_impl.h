@@ -1,7 +1,7 @@
 // The passes of block_passes.h, in their order, included by one source file per instruction
 // set inside its anonymous namespace, after the headers below: block_passes_sse2.cpp (the
 // baseline every x86-64 processor runs) and block_passes_avx2.cpp (compiled for AVX2, chosen at
-// run time). Each file defines pass_coefficients, the one pass with its own wide form, after
+// run time). Each file defines the passes with their own wide forms (declared here) after
 // this one. Each pass copies the state it advances into locals and writes it back after its
 // loop, so that the compiler keeps it in registers.
 //
@@ -11,7 +11,7 @@
 // three bands packed so that the coefficient pass wastes no lane).)
 
 
-// Samples per chunk: the per-sample arrays of one chunk take about 5.5 KiB of stack, and a
+// Samples per chunk: the per-sample arrays of one chunk take about 6 KiB of stack, and a
 // block keeps three chunks.
 constexpr uint32_t CHUNK = 32;
 constexpr uint32_t BAND_ROOM = 4 * CHUNK + 8;
