@@ -38,6 +38,19 @@ constexpr uint32_t BAND_STRIDE = 3;
 
 inline __m256 avx2_set1(float x) { return _mm256_set1_ps(x); }
 
+// pass_inputs, eight samples per step.
+__attribute__((noinline)) void pass_inputs(const float* in, Chunk* c) {
+  uint32_t i = 0;
+  for (; i + 8 <= c->n; i += 8) {
+    const __m256i b = _mm256_castps_si256(_mm256_loadu_ps(in + i));
+    const __m256i exponent = _mm256_and_si256(_mm256_srli_epi32(b, 23), _mm256_set1_epi32(0xFF));
+    const __m256 x = _mm256_castsi256_ps(_mm256_and_si256(b, _mm256_cmpgt_epi32(_mm256_set1_epi32(191), exponent)));
+    _mm256_storeu_ps(c->x + i, x);
+    _mm256_storeu_ps(c->a + i, avx2_abs(x));
+  }
+  inputs_from(in, c, i);
+}
+
 // lfo_shape_value4 for eight warped phases.
 inline __m256 lfo_shape_value8(__m256 q, float w, __m256 hold) {
   const __m256 half = avx2_set1(0.5f);
@@ -60,24 +73,40 @@ inline __m256 lfo_shape_value8(__m256 q, float w, __m256 hold) {
   return _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(hold, sq), avx2_set1(t)), sq);
 }
 
+// The lanes where the reported phase passed a whole turn, by the baseline's two tests (its
+// lfo_wrap_lanes says why the simple range needs only the first).
+template <bool kSimple>
+inline __m256 lfo_wrap_lanes8(__m256 ps, __m256 ds) {
+  if (kSimple) return _mm256_cmp_ps(_mm256_sub_ps(ps, ds), _mm256_setzero_ps(), _CMP_LT_OS);
+  return _mm256_cmp_ps(avx2_floor(ps), avx2_floor(_mm256_sub_ps(ps, ds)), _CMP_NEQ_UQ);
+}
+
 // Pass 2, eight samples per step.
+template <bool kSimple>
 __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool last_chunk, bool positions) {
   const float gain = e->lfo_on * e->lfo_depth;
   const bool shapes = lfo_shapes_needed(e);
   const float s = e->lfo_skew;
   const __m256 s1 = avx2_set1(s), s2 = avx2_set1(s + s);
-  const __m256 rise_k = avx2_set1(fast_rcp(s + s)), fall_k = avx2_set1(fast_rcp(2.0f - (s + s)));
+  // The skew's reciprocals only where a shape is computed.
+  const bool any_shape = shapes || last_chunk;
+  const __m256 rise_k = avx2_set1(any_shape ? fast_rcp(s + s) : 0.0f);
+  const __m256 fall_k = avx2_set1(any_shape ? fast_rcp(2.0f - (s + s)) : 0.0f);
   const __m256 offset = avx2_set1(e->lfo_sync_offset);
   const __m256 position = avx2_set1(e->position);
+  const __m256 simple_d = avx2_set1(simple_phase_step(e));
+  // Locals, not fields: the stores into the chunk could otherwise alias them.
+  const bool sync = e->lfo_sync != 0;
+  const float shape = e->lfo_shape;
+  const float bias = e->lfo_bias;
   float hold = e->lfo_hold;
   uint64_t rand_state = e->rand_state;
   for (uint32_t g = 0; g < c->n; g += 8) {
     const uint32_t count = c->n - g < 8 ? c->n - g : 8;
     const __m256 phases = _mm256_loadu_ps(c->phase + g);
-    const __m256 ds = _mm256_loadu_ps(c->d + g);
-    const __m256 ps = e->lfo_sync ? avx2_frac(_mm256_add_ps(phases, offset)) : phases;
-    const int wraps =
-        _mm256_movemask_ps(_mm256_cmp_ps(avx2_floor(ps), avx2_floor(_mm256_sub_ps(ps, ds)), _CMP_NEQ_UQ)) & ((1 << count) - 1);
+    const __m256 ds = kSimple ? simple_d : _mm256_loadu_ps(c->d + g);
+    const __m256 ps = sync ? avx2_frac(_mm256_add_ps(phases, offset)) : phases;
+    const int wraps = _mm256_movemask_ps(lfo_wrap_lanes8<kSimple>(ps, ds)) & ((1 << count) - 1);
     const bool chunk_end = g + 8 >= c->n, last_group = last_chunk && chunk_end;
     // Mostly no lane wraps, and every lane holds the same value.
     __m256 holds = _mm256_set1_ps(hold);
@@ -89,13 +118,15 @@ __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool l
       }
       holds = _mm256_load_ps(lanes);
     }
+    // Before the chunk's last group, with no shape and no position wanted, only the draws count.
+    if (!shapes && !positions && !chunk_end) continue;
     __m256 value = _mm256_setzero_ps();
     if (shapes || last_group) {
       const __m256 rise = _mm256_mul_ps(rise_k, ps);
       const __m256 fall = _mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(ps, avx2_set1(1.0f)), s2), fall_k);
       const __m256 q = avx2_select(_mm256_cmp_ps(s1, ps, _CMP_GT_OS), rise, fall);
-      const __m256 v = lfo_shape_value8(q, e->lfo_shape, holds);
-      value = _mm256_mul_ps(_mm256_add_ps(v, avx2_set1(e->lfo_bias)), avx2_set1(gain));
+      const __m256 v = lfo_shape_value8(q, shape, holds);
+      value = _mm256_mul_ps(_mm256_add_ps(v, avx2_set1(bias)), avx2_set1(gain));
     }
     if (positions || chunk_end) {
       __m256 p = _mm256_add_ps(_mm256_add_ps(position, _mm256_loadu_ps(c->env + g)), value);
@@ -116,8 +147,23 @@ __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool l
   pad_to_eight(c->p, c->n);
 }
 
+// The random draws of pass 2 alone, for a chunk that wants neither shapes nor positions.
+template <bool kSimple>
+__attribute__((noinline)) void pass_lfo_draws(Engine* e, const Chunk* c) {
+  const bool sync = e->lfo_sync != 0;
+  const __m256 offset = avx2_set1(e->lfo_sync_offset), simple_d = avx2_set1(simple_phase_step(e));
+  for (uint32_t g = 0; g < c->n; g += 8) {
+    const uint32_t count = c->n - g < 8 ? c->n - g : 8;
+    const __m256 phases = _mm256_loadu_ps(c->phase + g);
+    const __m256 ds = kSimple ? simple_d : _mm256_loadu_ps(c->d + g);
+    const __m256 ps = sync ? avx2_frac(_mm256_add_ps(phases, offset)) : phases;
+    const int wraps = _mm256_movemask_ps(lfo_wrap_lanes8<kSimple>(ps, ds)) & ((1 << count) - 1);
+    for (int lanes = wraps; lanes; lanes &= lanes - 1) e->lfo_hold = rand_float(&e->rand_state);
+  }
+}
+
 // Per-sample band vectors of eight samples from three vectors over them.
-void transpose_bands8(__m256 b0, __m256 b1, __m256 b2, __m128* out) {
+inline __attribute__((always_inline)) void transpose_bands8(__m256 b0, __m256 b1, __m256 b2, __m128* out) {
   transpose_bands(_mm256_castps256_ps128(b0), _mm256_castps256_ps128(b1), _mm256_castps256_ps128(b2), out);
   transpose_bands(_mm256_extractf128_ps(b0, 1), _mm256_extractf128_ps(b1, 1), _mm256_extractf128_ps(b2, 1), out + 4);
 }
@@ -165,6 +211,7 @@ __attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c) {
 // The tangent's two factors wait in kbl and hp_x. Every band has the same prewarp constants
 // (one sample rate sets them all; block_passes_run_avx2 checks), so the lanes need no pattern.
 // The last step reads up to seven values past the chunk's end, which repeat its last sample.
+// The sine and cosine skip their fast_frac where the baseline's pass says they may.
 __attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
   const uint32_t m = BAND_STRIDE * c->n;
   const __m128 last_ps = band_load(c->ps, c->n - 1), last_cs = band_load(c->cs, c->n - 1);
@@ -174,12 +221,19 @@ __attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
   }
   const __m256 t_k = _mm256_set1_ps(_mm_cvtss_f32(k->t_k)), prewarp_max = _mm256_set1_ps(_mm_cvtss_f32(k->prewarp_max));
   const __m256 fs_to_turns = _mm256_set1_ps(ONE_POLE_FS_TO_FS_2PI), one = _mm256_set1_ps(1.0f);
+  const __m256 quarter = _mm256_set1_ps(0.25f);
+  const bool in_unit = k->angles_in_unit;
   for (uint32_t i = 0; i < m; i += 8) {
     const __m256 f = _mm256_min_ps(_mm256_loadu_ps(c->ps + i), prewarp_max);
     const __m256 x = _mm256_mul_ps(_mm256_mul_ps(t_k, f), fs_to_turns);
     _mm256_storeu_ps(c->kf + i, f);
-    _mm256_storeu_ps(c->kbl + i, avx2_sin_turns(x));
-    _mm256_storeu_ps(c->hp_x + i, avx2_cos_turns(x));
+    if (in_unit && _mm256_movemask_ps(f) == 0) {
+      _mm256_storeu_ps(c->kbl + i, avx2_sin_turns_of_frac(x));
+      _mm256_storeu_ps(c->hp_x + i, avx2_sin_turns_of_frac(_mm256_add_ps(x, quarter)));
+    } else {
+      _mm256_storeu_ps(c->kbl + i, avx2_sin_turns(x));
+      _mm256_storeu_ps(c->hp_x + i, avx2_cos_turns(x));
+    }
   }
   for (uint32_t i = 0; i < m; i += 8) {
     const __m256 kf = _mm256_mul_ps(avx2_rcp(_mm256_loadu_ps(c->kf + i)),
@@ -194,6 +248,74 @@ __attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
     _mm256_storeu_ps(c->hp_x + i, avx2_rcp(_mm256_add_ps(one, _mm256_mul_ps(hp_hb, kbl))));
   }
   bank_take_last_coefficients(k, c);
+}
+
+// The output, eight samples per step: the band outputs of samples i..i+3 and i+4..i+7 side by
+// side in the two halves, transposed into one vector per band, then the weighted sum and the
+// blend with the settled smoothers.
+__attribute__((noinline)) void pass_output(Engine* e, const Chunk* c, float* out) {
+  const blend_state b = blend_load(e);
+  if (!blend_settled(b)) return output_serial(e, c, out, 0);
+  const __m256 mix = avx2_set1(b.mix), bypass = avx2_set1(b.bypass);
+  const __m256 w1 = avx2_set1(0.446683586f), w2 = avx2_set1(0.251188636f);
+  uint32_t i = 0;
+  for (; i + 8 <= c->n; i += 8) {
+    const __m256 r0 = _mm256_insertf128_ps(_mm256_castps128_ps256(c->bp[i]), c->bp[i + 4], 1);
+    const __m256 r1 = _mm256_insertf128_ps(_mm256_castps128_ps256(c->bp[i + 1]), c->bp[i + 5], 1);
+    const __m256 r2 = _mm256_insertf128_ps(_mm256_castps128_ps256(c->bp[i + 2]), c->bp[i + 6], 1);
+    const __m256 r3 = _mm256_insertf128_ps(_mm256_castps128_ps256(c->bp[i + 3]), c->bp[i + 7], 1);
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+    const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+    const __m256 b0 = _mm256_shuffle_ps(t0, t2, 0x44), b1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+    const __m256 b2 = _mm256_shuffle_ps(t1, t3, 0x44);
+    const __m256 y = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(b1, w1), b0), _mm256_mul_ps(b2, w2));
+    const __m256 x = _mm256_loadu_ps(c->x + i);
+    const __m256 w = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(y, x), mix), x);
+    _mm256_storeu_ps(out + i, _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(w, x), bypass), x));
+  }
+  output_serial(e, c, out, i);
+}
+
+// The check of pass_tuning_on_targets two samples per step after the first: the targets of
+// samples i and i + 1 side by side, and the states before them, which are the targets of
+// samples i - 1 and i once those landed, one load each from the per-sample targets.
+__attribute__((noinline)) uint32_t pass_tuning_on_targets(svf_bank* k, Chunk* c) {
+  if (!tuning_check_allowed(k)) return 0;
+  __m128 cs = k->cutoff_state, ps = k->prewarp_state;
+  if (!tuning_sample_lands(k, c, 0, &cs, &ps)) return 0;
+  const __m256 rel = avx2_set1(0.0009f), one = avx2_set1(1.0f);
+  const __m256 pf = _mm256_broadcast_ps(&k->prewarp_freq), pk = _mm256_broadcast_ps(&k->prewarp_k);
+  uint32_t i = 1;
+  for (; i + 2 <= c->n; i += 2) {
+    const __m256 t = _mm256_loadu_ps(reinterpret_cast<const float*>(c->cutoff + i));
+    const __m256 t0 = _mm256_loadu_ps(reinterpret_cast<const float*>(c->cutoff + i - 1));
+    const __m256 pwt = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(t, pf), pk), pf);
+    const __m256 pw0 = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(t0, pf), pk), pf);
+    const __m256 cutoff_ok = _mm256_and_ps(_mm256_cmp_ps(avx2_abs(_mm256_sub_ps(t0, t)), _mm256_mul_ps(t, rel), _CMP_LT_OQ),
+                                           _mm256_cmp_ps(t, one, _CMP_GE_OQ));
+    const __m256 pw_ok = _mm256_and_ps(_mm256_cmp_ps(avx2_abs(_mm256_sub_ps(pw0, pwt)), _mm256_mul_ps(pwt, rel), _CMP_LT_OQ),
+                                       _mm256_cmp_ps(pwt, one, _CMP_GE_OQ));
+    const int lands = _mm256_movemask_ps(_mm256_and_ps(cutoff_ok, pw_ok));
+    if ((lands & 0x77) != 0x77) {
+      if ((lands & 7) == 7) {
+        band_store(c->cs, i, _mm256_castps256_ps128(t));
+        band_store(c->ps, i, _mm256_castps256_ps128(pwt));
+        ++i;
+      }
+      tuning_check_finish(k, c, i);
+      return i;
+    }
+    band_store(c->cs, i, _mm256_castps256_ps128(t));
+    band_store(c->ps, i, _mm256_castps256_ps128(pwt));
+    band_store(c->cs, i + 1, _mm256_extractf128_ps(t, 1));
+    band_store(c->ps, i + 1, _mm256_extractf128_ps(pwt, 1));
+  }
+  if (i < c->n) {
+    cs = c->cutoff[i - 1], ps = pw_target_of(k, cs);
+    if (tuning_sample_lands(k, c, i, &cs, &ps)) ++i;
+  }
+  tuning_check_finish(k, c, i);
+  return i;
 }
 
 // True when the three bands' prewarp constants are equal, as one sample rate sets them.

@@ -1,7 +1,7 @@
 // The passes of block_passes.h, in their order, included by one source file per instruction
 // set inside its anonymous namespace, after the headers below: block_passes_sse2.cpp (the
 // baseline every x86-64 processor runs) and block_passes_avx2.cpp (compiled for AVX2, chosen at
-// run time). Each file defines pass_coefficients, the one pass with its own wide form, after
+// run time). Each file defines the passes with their own wide forms (declared here) after
 // this one. Each pass copies the state it advances into locals and writes it back after its
 // loop, so that the compiler keeps it in registers.
 //
@@ -11,7 +11,7 @@
 // three bands packed so that the coefficient pass wastes no lane).)
 
 
-// Samples per chunk: the per-sample arrays of one chunk take about 5.5 KiB of stack, and a
+// Samples per chunk: the per-sample arrays of one chunk take about 6 KiB of stack, and a
 // block keeps three chunks.
 constexpr uint32_t CHUNK = 32;
 constexpr uint32_t BAND_ROOM = 4 * CHUNK + 8;
@@ -25,9 +25,10 @@ struct Chunk {
   alignas(16) float a[CHUNK];    // its magnitude
   alignas(16) float env[CHUNK];  // envelope contribution
   alignas(16) float phase[CHUNK];  // LFO phase after the step
-  alignas(16) float d[CHUNK];      // phase increment of the step
+  alignas(16) float d[CHUNK];      // phase increment of the step (outside the simple range)
   alignas(16) float p[CHUNK];      // modulated pedal position
   __m128 cutoff[CHUNK], q[CHUNK];  // band targets
+  __m128 bp[CHUNK];                // the three bands' outputs of the filter step
   // Per sample and band, BAND_STRIDE floats per sample (see band_load): the smoothed cutoff,
   // prewarp and Q after the glide, and the coefficients of the filter step. Room for the
   // widest stride and for a pass's last step reading past the end.
@@ -44,18 +45,13 @@ void pad_to_eight(float* a, uint32_t n) {
   for (uint32_t i = n; i % 8; ++i) a[i] = a[n - 1];
 }
 
-// Before pass 1: fast_sample_or_silence and fast_abs of every input sample, four at a time
-// with the same integer operations.
-__attribute__((noinline)) void pass_inputs(const float* in, Chunk* c) {
-  uint32_t i = 0;
-  for (; i + 4 <= c->n; i += 4) {
-    const __m128i b = _mm_castps_si128(_mm_loadu_ps(in + i));
-    const __m128i exponent = _mm_and_si128(_mm_srli_epi32(b, 23), _mm_set1_epi32(0xFF));
-    const __m128 x = _mm_castsi128_ps(_mm_and_si128(b, _mm_cmplt_epi32(exponent, _mm_set1_epi32(191))));
-    _mm_store_ps(c->x + i, x);
-    _mm_store_ps(c->a + i, simd_abs(x));
-  }
-  for (; i < c->n; ++i) {
+// Before pass 1: fast_sample_or_silence and fast_abs of every input sample, several at a time
+// with the same integer operations. Defined by each instruction set's file.
+void pass_inputs(const float* in, Chunk* c);
+
+// The samples from..c->n - 1 of pass_inputs one at a time.
+void inputs_from(const float* in, Chunk* c, uint32_t from) {
+  for (uint32_t i = from; i < c->n; ++i) {
     c->x[i] = fast_sample_or_silence(in[i]);
     c->a[i] = fast_abs(c->x[i]);
   }
@@ -66,38 +62,75 @@ struct env_phase_state {
   float level, up, down, gain;      // envelope detector, its coefficients and its gain
   float inc, inc_target, inc_m;     // LFO phase increment and its smoother
   float phase;                      // LFO phase
+  float d;                          // the step of every sample, in the simple range
 };
 
-env_phase_state env_phase_load(const Engine* e) {
-  return {e->env_level, e->env_coeffs.m_a1_up, e->env_coeffs.m_a1_down, e->env_on * e->env_depth,
-          e->inc, e->inc_target, e->inc_coeffs.m_a1_up, e->lfo_phase};
+// The LFO's usual range, checked once per block: a phase in [+0, 1), a smoother with pole 0
+// on a finite increment, and a target in [+0, 1). The smoother then gives the target itself
+// at every sample ((inc - target) * 0 is a zero, and a target that is not -0 absorbs it), so
+// the step is one constant d in [0, 1), and phase + d lies in [+0, 2), where fast_frac only
+// subtracts 1 from 1 up: the phase stays in the range, sample after sample. A synchronised
+// phase offset must lie in [+0, 1] for pass 2's wrap test (lfo_wrap_lanes).
+bool phase_in_simple_range(const Engine* e) {
+  constexpr uint32_t kOne = 0x3F800000u;
+  return e->inc_coeffs.m_a1_up == 0.0f && fast_is_finite(e->inc) && fast_bits(e->inc_target) < kOne &&
+         fast_bits(e->lfo_phase) < kOne && (!e->lfo_sync || fast_bits(e->lfo_sync_offset) <= kOne);
 }
 
+env_phase_state env_phase_load(const Engine* e) {
+  const float t = e->inc_target;
+  return {e->env_level, e->env_coeffs.m_a1_up, e->env_coeffs.m_a1_down, e->env_on * e->env_depth,
+          e->inc, t, e->inc_coeffs.m_a1_up, e->lfo_phase, fast_abs(t) < LFO_MIN_INC ? 0.0f : t};
+}
+
+// The step of every sample in the simple range, which pass 2 takes from here, not from c->d.
+float simple_phase_step(const Engine* e) {
+  const float t = e->inc_target;
+  return fast_abs(t) < LFO_MIN_INC ? 0.0f : t;
+}
+
+// With kEveryEnv false only the last sample's envelope contribution is kept, for out_env and
+// the chunk's last position, where no other position is wanted; the other samples of its
+// group of eight get the same value, so that pass 2 reads no stale memory there.
+template <bool kSimple, bool kEveryEnv = true>
 void env_phase_store(const env_phase_state& s, Engine* e, Chunk* c) {
   e->env_level = s.level;
-  e->inc = s.inc;
+  e->inc = kSimple ? s.inc_target : s.inc;
   e->lfo_phase = s.phase;
+  if (!kEveryEnv) {
+    const __m128 last = _mm_set1_ps(s.level * s.gain);
+    _mm_storeu_ps(c->env + ((c->n - 1) & ~7u), last);
+    _mm_storeu_ps(c->env + ((c->n - 1) & ~7u) + 4, last);
+  }
   pad_to_eight(c->env, c->n);
   pad_to_eight(c->phase, c->n);
-  pad_to_eight(c->d, c->n);
+  if (!kSimple) pad_to_eight(c->d, c->n);
 }
 
+template <bool kSimple, bool kEveryEnv = true>
 inline void env_phase_sample(env_phase_state* s, Chunk* c, uint32_t i) {
   const float a = c->a[i];
   const float m = a < s->level ? s->down : s->up;
   s->level = (s->level - a) * m + a;
-  c->env[i] = s->level * s->gain;
-  s->inc = (s->inc - s->inc_target) * s->inc_m + s->inc_target;
-  const float d = fast_abs(s->inc) < LFO_MIN_INC ? 0.0f : s->inc;
-  s->phase = lfo_wrap_phase(s->phase + d);
+  if (kEveryEnv) c->env[i] = s->level * s->gain;
+  if (kSimple) {
+    // y is never -0 here, so y + 0 would be y itself, and y + -1 is y - 1.
+    const float y = s->phase + s->d;
+    s->phase = y >= 1.0f ? y - 1.0f : y;
+  } else {
+    s->inc = (s->inc - s->inc_target) * s->inc_m + s->inc_target;
+    const float d = fast_abs(s->inc) < LFO_MIN_INC ? 0.0f : s->inc;
+    s->phase = lfo_wrap_phase(s->phase + d);
+    c->d[i] = d;
+  }
   c->phase[i] = s->phase;
-  c->d[i] = d;
 }
 
+template <bool kSimple>
 __attribute__((noinline)) void pass_envelope_and_phase(Engine* e, Chunk* c) {
   env_phase_state s = env_phase_load(e);
-  for (uint32_t i = 0; i < c->n; ++i) env_phase_sample(&s, c, i);
-  env_phase_store(s, e, c);
+  for (uint32_t i = 0; i < c->n; ++i) env_phase_sample<kSimple>(&s, c, i);
+  env_phase_store<kSimple>(s, e, c);
 }
 
 // Pass 2: the rest of lfo_tick several samples at a time (the wraps, with the random draws in
@@ -105,14 +138,20 @@ __attribute__((noinline)) void pass_envelope_and_phase(Engine* e, Chunk* c) {
 // has a gain, and for the block's last sample (out_lfo); the position for every sample, or
 // with positions false only for the chunk's last group of samples (out_position). Defined by
 // each instruction set's file.
+template <bool kSimple>
 void pass_lfo_and_position(Engine* e, Chunk* c, bool last_chunk, bool positions);
+
+// Pass 2 for a chunk that is not the block's last and wants no positions: the random draws
+// only. Defined by each instruction set's file.
+template <bool kSimple>
+void pass_lfo_draws(Engine* e, const Chunk* c);
 
 // Whether pass 2 computes shapes beyond the block's last sample.
 bool lfo_shapes_needed(const Engine* e) { return !(e->lfo_on * e->lfo_depth == 0.0f) || !fast_is_finite(e->lfo_bias); }
 
 // Lanes 0..2 of four per-sample vectors from three vectors over four samples (lane 3 repeats
 // band 0, as in the bank).
-void transpose_bands(__m128 b0, __m128 b1, __m128 b2, __m128* out) {
+inline __attribute__((always_inline)) void transpose_bands(__m128 b0, __m128 b1, __m128 b2, __m128* out) {
   __m128 r0 = b0, r1 = b1, r2 = b2, r3 = b0;
   _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
   out[0] = r0, out[1] = r1, out[2] = r2, out[3] = r3;
@@ -122,28 +161,41 @@ void transpose_bands(__m128 b0, __m128 b1, __m128 b2, __m128* out) {
 // vocal_targets. Defined by each instruction set's file.
 void pass_targets(const Engine* e, Chunk* c);
 
-// Pass 4: the glides of svf_update, sample by sample, bands in lanes.
-struct glide_state {
-  __m128 cs, ps, qs;                  // smoothed cutoff, prewarp and Q
+// Pass 4: the glides of svf_update, sample by sample, bands in lanes. The cutoff and the
+// prewarp glide together (the prewarp moves only with the cutoff); the Q glides on its own.
+struct tuning_glide {
+  __m128 cs, ps;                      // smoothed cutoff and prewarp
   __m128 m, sticky_sq, pk, pf;        // constant within the block
 };
 
-glide_state glides_load(const svf_bank* k) {
-  return {k->cutoff_state, k->prewarp_state, k->q_state, k->m, k->sticky_sq, k->prewarp_k, k->prewarp_freq};
+struct q_glide {
+  __m128 qs;                          // smoothed Q
+  __m128 m, sticky_sq;                // constant within the block
+};
+
+tuning_glide tuning_glide_load(const svf_bank* k) {
+  return {k->cutoff_state, k->prewarp_state, k->m, k->sticky_sq, k->prewarp_k, k->prewarp_freq};
 }
 
-void glides_store(const glide_state& g, svf_bank* k, const Chunk* c) {
-  k->cutoff_state = g.cs, k->prewarp_state = g.ps, k->q_state = g.qs;
+void tuning_glide_store(const tuning_glide& g, svf_bank* k, const Chunk* c) {
+  k->tuning_moved = true;
+  k->cutoff_state = g.cs, k->prewarp_state = g.ps;
   k->cutoff = c->cutoff[c->n - 1];
+}
+
+q_glide q_glide_load(const svf_bank* k) { return {k->q_state, k->m, k->sticky_sq}; }
+
+void q_glide_store(const q_glide& g, svf_bank* k, const Chunk* c) {
+  k->tuning_moved = true;
+  k->q_state = g.qs;
   k->q = c->q[c->n - 1];
 }
 
-inline void glide_sample(glide_state* g, Chunk* c, uint32_t i) {
-  const __m128 cutoff = c->cutoff[i], q = c->q[i];
+inline void tuning_glide_sample(tuning_glide* g, Chunk* c, uint32_t i) {
+  const __m128 cutoff = c->cutoff[i];
   const __m128 pw_target = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(cutoff, g->pf), g->pk), g->pf);
   const __m128 cutoff_moved = _mm_cmpneq_ps(cutoff, g->cs);
   const __m128 pw_moved = _mm_cmpneq_ps(pw_target, g->ps);
-  const __m128 q_moved = _mm_cmpneq_ps(q, g->qs);
   {
     const __m128 y = svf_bank_smooth_step(g->cs, cutoff, g->m);
     const __m128 d = _mm_sub_ps(y, cutoff);
@@ -156,22 +208,76 @@ inline void glide_sample(glide_state* g, Chunk* c, uint32_t i) {
     const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), _mm_mul_ps(_mm_mul_ps(pw_target, g->sticky_sq), pw_target));
     g->ps = lane_select(_mm_and_ps(cutoff_moved, pw_moved), lane_select(snap, pw_target, y), g->ps);
   }
-  {
-    const __m128 y = svf_bank_smooth_step(g->qs, q, g->m);
-    const __m128 d = _mm_sub_ps(y, q);
-    const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), g->sticky_sq);
-    g->qs = lane_select(q_moved, lane_select(snap, q, y), g->qs);
-  }
   band_store(c->cs, i, g->cs);
   band_store(c->ps, i, g->ps);
+}
+
+inline void q_glide_sample(q_glide* g, Chunk* c, uint32_t i) {
+  const __m128 q = c->q[i];
+  const __m128 q_moved = _mm_cmpneq_ps(q, g->qs);
+  const __m128 y = svf_bank_smooth_step(g->qs, q, g->m);
+  const __m128 d = _mm_sub_ps(y, q);
+  const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), g->sticky_sq);
+  g->qs = lane_select(q_moved, lane_select(snap, q, y), g->qs);
   band_store(c->qs, i, g->qs);
 }
 
-__attribute__((noinline)) void pass_glides(svf_bank* k, Chunk* c) {
-  glide_state g = glides_load(k);
-  for (uint32_t i = 0; i < c->n; ++i) glide_sample(&g, c, i);
-  glides_store(g, k, c);
+// The cutoff and prewarp glides of samples from..c->n - 1, one after another.
+__attribute__((noinline)) void pass_tuning_glides_from(svf_bank* k, Chunk* c, uint32_t from) {
+  tuning_glide g = tuning_glide_load(k);
+  for (uint32_t i = from; i < c->n; ++i) tuning_glide_sample(&g, c, i);
+  tuning_glide_store(g, k, c);
 }
+
+inline __m128 pw_target_of(const svf_bank* k, __m128 cutoff) {
+  return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(cutoff, k->prewarp_freq), k->prewarp_k), k->prewarp_freq);
+}
+
+// While the pedal moves smoothly, the cutoff and prewarp glides land on their targets at every
+// sample: a step from the last target leaves less than the sticky threshold, and the value
+// snaps. Their pass then needs no recurrence: a sample is checked against the states before it
+// (the targets of the sample before, once checked) with a test that implies the snap without
+// computing the step, and its states are its targets. The test, for a target t >= 1 and a
+// state y0: |y0 - t| < 0.0009 t. Then y0 is within a factor of 2 of t, so y0 - t, and later
+// y - t, are exact; with |m| < 1 the step y = (y0 - t) * m + t leaves |y - t| below 0.0009 t
+// plus half a unit in the last place of y (at most 6e-8 t), whose square, rounded, stays below
+// 8.2e-7 t^2, while the rounded threshold (t * sticky_sq) * t is at least 9.9e-7 t^2
+// (sticky_sq >= 1e-6, as the engine sets it). A cutoff equal to its state ("not moved") passes
+// too and keeps its state, which has the target's bits (both >= 1: no zero of another sign).
+// The prewarp does not move while the cutoff does not, and then keeps a state equal to its
+// target only while that state is the target function of the cutoff state: the check requires
+// this at the start, and every checked sample keeps it. (The Q rarely snaps while the pedal
+// moves, and glides by its recurrence.)
+bool tuning_check_allowed(const svf_bank* k) {
+  return k->glides_snap_testable && (_mm_movemask_ps(_mm_cmpneq_ps(k->prewarp_state, pw_target_of(k, k->cutoff_state))) & 7) == 0;
+}
+
+// The check of one sample against the states before it, cs and ps; where it lands, its
+// targets become the states and are written as such.
+inline bool tuning_sample_lands(const svf_bank* k, Chunk* c, uint32_t i, __m128* cs, __m128* ps) {
+  const __m128 rel = _mm_set1_ps(0.0009f), one = _mm_set1_ps(1.0f);
+  const __m128 t = c->cutoff[i], pwt = pw_target_of(k, t);
+  const __m128 cutoff_ok = _mm_and_ps(_mm_cmplt_ps(simd_abs(_mm_sub_ps(*cs, t)), _mm_mul_ps(t, rel)), _mm_cmpge_ps(t, one));
+  const __m128 pw_ok = _mm_and_ps(_mm_cmplt_ps(simd_abs(_mm_sub_ps(*ps, pwt)), _mm_mul_ps(pwt, rel)), _mm_cmpge_ps(pwt, one));
+  if ((_mm_movemask_ps(_mm_and_ps(cutoff_ok, pw_ok)) & 7) != 7) return false;
+  *cs = t, *ps = pwt;
+  band_store(c->cs, i, t);
+  band_store(c->ps, i, pwt);
+  return true;
+}
+
+// The bank's states after the first `landed` samples, which landed on their targets.
+void tuning_check_finish(svf_bank* k, const Chunk* c, uint32_t landed) {
+  if (landed == 0) return;
+  k->tuning_moved = true;
+  k->cutoff_state = c->cutoff[landed - 1];
+  k->prewarp_state = pw_target_of(k, k->cutoff_state);
+  k->cutoff = k->cutoff_state;
+}
+
+// Returns the first sample that fails, whose glides are left to the recurrence. Defined by
+// each instruction set's file.
+uint32_t pass_tuning_on_targets(svf_bank* k, Chunk* c);
 
 // Pass 5: the coefficients of svf_update from the glided values of every sample, and the
 // bank's coefficients from the last one. Defined by each instruction set's file.
@@ -180,17 +286,18 @@ void pass_coefficients(svf_bank* k, Chunk* c);
 // The bank keeps the coefficients of the chunk's last sample.
 void bank_take_last_coefficients(svf_bank* k, const Chunk* c) {
   const uint32_t last = c->n - 1;
+  k->tuning_moved = true;
   k->kf = band_load(c->kf, last), k->kbl = band_load(c->kbl, last);
   k->hp_hb = band_load(c->hp_hb, last), k->hp_x = band_load(c->hp_x, last);
   k->k = simd_rcp(band_load(c->qs, last));
 }
 
-// One filter sample of svf_step in every band, and formant_step's weighted sum.
+// One filter sample of svf_step in every band; the band-pass outputs.
 struct filter_memories {
   __m128 hp, lp, bp, cutoff;
 };
 
-inline float filter_step(filter_memories* s, __m128 x, __m128 kf, __m128 kbl, __m128 hp_hb, __m128 hp_x, __m128 cutoff) {
+inline __m128 filter_step(filter_memories* s, __m128 x, __m128 kf, __m128 kbl, __m128 hp_hb, __m128 hp_x, __m128 cutoff) {
   const __m128 kk = _mm_mul_ps(kf, s->cutoff);
   const __m128 lp_xz1 = _mm_add_ps(_mm_mul_ps(kk, s->bp), s->lp);
   const __m128 bp_xz1 = _mm_add_ps(_mm_mul_ps(kk, s->hp), s->bp);
@@ -200,6 +307,11 @@ inline float filter_step(filter_memories* s, __m128 x, __m128 kf, __m128 kbl, __
   s->hp = hp;
   s->bp = bp;
   s->cutoff = cutoff;
+  return bp;
+}
+
+// formant_step's weighted sum of the three bands.
+inline float band_sum(__m128 bp) {
   const float b0 = _mm_cvtss_f32(bp);
   const float b1 = _mm_cvtss_f32(_mm_shuffle_ps(bp, bp, 1));
   const float b2 = _mm_cvtss_f32(_mm_shuffle_ps(bp, bp, 2));
@@ -223,10 +335,27 @@ blend_state blend_load(const Engine* e) {
           e->bypass_smoothed, e->bypass_target, e->bypass_coeffs.m_a1_up};
 }
 
-void blend_store(const blend_state& b, Engine* e) {
+// True when one step of both smoothers gives each back bit for bit: a step is a function of
+// the state and two constants of the block, so they keep those values for good, and the
+// blend of every sample is a pure function of its input and its filter output. (A smoother
+// with a pole near 1 stops there, on its target or one unit in the last place beside it.)
+bool blend_settled(const blend_state& b) {
+  blend_state next = b;
+  blend(&next, 0.0f, 0.0f);
+  return fast_bits(next.mix) == fast_bits(b.mix) && fast_bits(next.bypass) == fast_bits(b.bypass);
+}
+
+// The output of samples from..c->n - 1 one at a time: the smoothers' steps in order.
+void output_serial(Engine* e, const Chunk* c, float* out, uint32_t from) {
+  blend_state b = blend_load(e);
+  for (uint32_t i = from; i < c->n; ++i) out[i] = blend(&b, c->x[i], band_sum(c->bp[i]));
   e->mix_smoothed = b.mix;
   e->bypass_smoothed = b.bypass;
 }
+
+// The output of a chunk whose filter ran: the weighted sum and the blend, several samples at a
+// time while the smoothers are settled. Defined by each instruction set's file.
+void pass_output(Engine* e, const Chunk* c, float* out);
 
 filter_memories memories_load(const svf_bank* k) { return {k->hp_z1, k->lp_z1, k->bp_z1, k->cutoff_z1}; }
 
@@ -235,97 +364,88 @@ void memories_store(const filter_memories& s, svf_bank* k) {
 }
 
 // Pass 6 while the tuning moves: each sample with its own coefficients.
-inline void filter_moving_sample(filter_memories* s, blend_state* b, const Chunk* c, uint32_t i, float* out) {
-  const float x = c->x[i];
-  const float y = filter_step(s, _mm_set1_ps(x), band_load(c->kf, i), band_load(c->kbl, i), band_load(c->hp_hb, i),
-                              band_load(c->hp_x, i), band_load(c->cs, i));
-  out[i] = blend(b, x, y);
+inline void filter_moving_sample(filter_memories* s, Chunk* c, uint32_t i) {
+  c->bp[i] = filter_step(s, _mm_set1_ps(c->x[i]), band_load(c->kf, i), band_load(c->kbl, i), band_load(c->hp_hb, i),
+                         band_load(c->hp_x, i), band_load(c->cs, i));
 }
 
-__attribute__((noinline)) void pass_filter_moving(Engine* e, svf_bank* k, const Chunk* c, float* out) {
+__attribute__((noinline)) void pass_filter_moving(svf_bank* k, Chunk* c) {
   filter_memories s = memories_load(k);
-  blend_state b = blend_load(e);
-  for (uint32_t i = 0; i < c->n; ++i) filter_moving_sample(&s, &b, c, i, out);
+  for (uint32_t i = 0; i < c->n; ++i) filter_moving_sample(&s, c, i);
   memories_store(s, k);
-  blend_store(b, e);
 }
 
-// Passes 4 and 6 in one loop, a chunk apart: the glides of chunk g and the filter of the
-// chunk before it, f, whose coefficients are ready. Two independent recurrences, which the
-// processor runs side by side. f is a whole chunk, never shorter than g.
-__attribute__((noinline)) void pass_glides_and_filter(Engine* e, svf_bank* k, Chunk* g, const Chunk* f, float* f_out) {
-  glide_state gs = glides_load(k);
-  filter_memories s = memories_load(k);
-  blend_state b = blend_load(e);
-  uint32_t i = 0;
-  for (; i < g->n; ++i) {
-    glide_sample(&gs, g, i);
-    filter_moving_sample(&s, &b, f, i, f_out);
-  }
-  for (; i < f->n; ++i) filter_moving_sample(&s, &b, f, i, f_out);
-  glides_store(gs, k, g);
-  memories_store(s, k);
-  blend_store(b, e);
-}
-
-// Pass 1 of the chunk after g, a, beside pass 4 of g and, with kFilter, pass 6 of f, the chunk
-// before g: three independent recurrences, so pass 1 no longer runs on its own. The envelope
-// and the LFO phase share no state with the rest, and pass 1 of a needs only a's inputs. g is
-// a whole chunk (a follows it), so a is never longer than g, nor g than f.
-template <bool kFilter>
-__attribute__((noinline)) void pass_ahead_glides_and_filter(Engine* e, svf_bank* k, Chunk* a, Chunk* g, const Chunk* f,
-                                                            float* f_out) {
+// Pass 1 of the chunk after g, a (with kAhead), the Q glides of g and pass 6 of the pending
+// chunk before g, f (with kFilter): independent recurrences, which the processor runs side by
+// side. The envelope and the LFO phase share no state with the rest, and pass 1 of a needs
+// only a's inputs. a follows g and g follows f, all but the last whole chunks, so a is never
+// longer than g, nor g than f.
+template <bool kSimple, bool kAhead, bool kFilter>
+__attribute__((noinline)) void pass_ahead_q_and_filter(Engine* e, svf_bank* k, Chunk* a, Chunk* g, Chunk* f) {
   env_phase_state es = env_phase_load(e);
-  glide_state gs = glides_load(k);
+  q_glide qg = q_glide_load(k);
   filter_memories s = memories_load(k);
-  blend_state b = blend_load(e);
   uint32_t i = 0;
-  for (; i < a->n; ++i) {
-    env_phase_sample(&es, a, i);
-    glide_sample(&gs, g, i);
-    if (kFilter) filter_moving_sample(&s, &b, f, i, f_out);
+  if (kAhead) {
+    for (; i < a->n; ++i) {
+      env_phase_sample<kSimple>(&es, a, i);
+      q_glide_sample(&qg, g, i);
+      if (kFilter) filter_moving_sample(&s, f, i);
+    }
   }
   for (; i < g->n; ++i) {
-    glide_sample(&gs, g, i);
-    if (kFilter) filter_moving_sample(&s, &b, f, i, f_out);
+    q_glide_sample(&qg, g, i);
+    if (kFilter) filter_moving_sample(&s, f, i);
   }
-  env_phase_store(es, e, a);
-  glides_store(gs, k, g);
   if (kFilter) {
-    memories_store(s, k);
-    blend_store(b, e);
+    for (; i < f->n; ++i) filter_moving_sample(&s, f, i);
   }
+  if (kAhead) env_phase_store<kSimple>(es, e, a);
+  q_glide_store(qg, k, g);
+  if (kFilter) memories_store(s, k);
 }
 
-// Pass 6 while the bands stand on their targets: one set of coefficients.
-__attribute__((noinline)) void pass_filter_settled(Engine* e, svf_bank* k, const Chunk* c, float* out) {
+// svf_step with one set of coefficients and a previous cutoff that no longer changes: its
+// product with kf is a constant, kk.
+inline __m128 filter_step_settled(filter_memories* s, __m128 x, __m128 kk, __m128 kbl, __m128 hp_hb, __m128 hp_x) {
+  const __m128 lp_xz1 = _mm_add_ps(_mm_mul_ps(kk, s->bp), s->lp);
+  const __m128 bp_xz1 = _mm_add_ps(_mm_mul_ps(kk, s->hp), s->bp);
+  const __m128 hp = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(x, _mm_mul_ps(hp_hb, bp_xz1)), lp_xz1), hp_x);
+  const __m128 bp = _mm_add_ps(_mm_mul_ps(kbl, hp), bp_xz1);
+  s->lp = _mm_add_ps(_mm_mul_ps(kbl, bp), lp_xz1);
+  s->hp = hp;
+  s->bp = bp;
+  return bp;
+}
+
+// Pass 6 while the bands stand on their targets: one set of coefficients. The first sample's
+// previous cutoff is the memory's; every later one's is the settled cutoff.
+__attribute__((noinline)) void pass_filter_settled(svf_bank* k, Chunk* c) {
   filter_memories s = memories_load(k);
-  blend_state b = blend_load(e);
   const __m128 kf = k->kf, kbl = k->kbl, hp_hb = k->hp_hb, hp_x = k->hp_x, cs = k->cutoff_state;
-  for (uint32_t i = 0; i < c->n; ++i) {
-    const float x = c->x[i];
-    out[i] = blend(&b, x, filter_step(&s, _mm_set1_ps(x), kf, kbl, hp_hb, hp_x, cs));
-  }
+  c->bp[0] = filter_step(&s, _mm_set1_ps(c->x[0]), kf, kbl, hp_hb, hp_x, cs);
+  const __m128 kk = _mm_mul_ps(kf, cs);
+  for (uint32_t i = 1; i < c->n; ++i) c->bp[i] = filter_step_settled(&s, _mm_set1_ps(c->x[i]), kk, kbl, hp_hb, hp_x);
   memories_store(s, k);
-  blend_store(b, e);
 }
 
 // Passes 1 and 6 in one loop, for a chunk whose pedal cannot move (no envelope or LFO gain)
 // and whose bands are settled: the envelope, the LFO phase and the filter are independent
 // recurrences, which the processor then runs side by side.
-__attribute__((noinline)) void pass_settled_in_one(Engine* e, svf_bank* k, Chunk* c, float* out) {
+template <bool kSimple>
+__attribute__((noinline)) void pass_settled_in_one(Engine* e, svf_bank* k, Chunk* c) {
   env_phase_state es = env_phase_load(e);
   filter_memories s = memories_load(k);
-  blend_state b = blend_load(e);
   const __m128 kf = k->kf, kbl = k->kbl, hp_hb = k->hp_hb, hp_x = k->hp_x, cs = k->cutoff_state;
-  for (uint32_t i = 0; i < c->n; ++i) {
-    const float x = c->x[i];
-    env_phase_sample(&es, c, i);
-    out[i] = blend(&b, x, filter_step(&s, _mm_set1_ps(x), kf, kbl, hp_hb, hp_x, cs));
+  env_phase_sample<kSimple, false>(&es, c, 0);
+  c->bp[0] = filter_step(&s, _mm_set1_ps(c->x[0]), kf, kbl, hp_hb, hp_x, cs);
+  const __m128 kk = _mm_mul_ps(kf, cs);
+  for (uint32_t i = 1; i < c->n; ++i) {
+    env_phase_sample<kSimple, false>(&es, c, i);
+    c->bp[i] = filter_step_settled(&s, _mm_set1_ps(c->x[i]), kk, kbl, hp_hb, hp_x);
   }
   memories_store(s, k);
-  blend_store(b, e);
-  env_phase_store(es, e, c);
+  env_phase_store<kSimple, false>(es, e, c);
 }
 
 // True when svf_update would find nothing to move in any band.
@@ -367,62 +487,81 @@ struct chunk_pipeline {
 
 void flush_pending(Engine* e, svf_bank* k, chunk_pipeline* pl) {
   if (!pl->pending) return;
-  pass_filter_moving(e, k, pl->pending, pl->pending_out);
+  pass_filter_moving(k, pl->pending);
+  pass_output(e, pl->pending, pl->pending_out);
   pl->pending = nullptr;
 }
 
-// Pass 4 of c, beside pass 6 of the pending chunk and pass 1 of next where there are such.
+// Pass 4 of c: the cutoff and prewarp glides, then its Q glides beside pass 6 of the pending
+// chunk and pass 1 of next, where there are such.
+template <bool kSimple>
 void glide_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c, Chunk* next, const float* next_in) {
+  const uint32_t from = pass_tuning_on_targets(k, c);
+  if (from < c->n) pass_tuning_glides_from(k, c, from);
+  Chunk* f = pl->pending;
   if (next) {
     pass_inputs(next_in, next);
     next->ahead = true;
-    if (pl->pending) {
-      pass_ahead_glides_and_filter<true>(e, k, next, c, pl->pending, pl->pending_out);
+    if (f) {
+      pass_ahead_q_and_filter<kSimple, true, true>(e, k, next, c, f);
     } else {
-      pass_ahead_glides_and_filter<false>(e, k, next, c, nullptr, nullptr);
+      pass_ahead_q_and_filter<kSimple, true, false>(e, k, next, c, nullptr);
     }
-  } else if (pl->pending) {
-    pass_glides_and_filter(e, k, c, pl->pending, pl->pending_out);
+  } else if (f) {
+    pass_ahead_q_and_filter<kSimple, false, true>(e, k, nullptr, c, f);
   } else {
-    pass_glides(k, c);
+    pass_ahead_q_and_filter<kSimple, false, false>(e, k, nullptr, c, nullptr);
   }
+  if (f) pass_output(e, f, pl->pending_out);
+  pl->pending = nullptr;
 }
 
 // One chunk; next, the chunk after it in the block (its n set, null for the last), may get its
 // pass 1 here. A chunk whose pass 1 ran ahead takes the moving way, which finds a settled pedal
 // just as well, only later.
+template <bool kSimple>
 void run_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c, const float* in, float* out, bool last_chunk,
                float fixed_p, Chunk* next) {
   const uint32_t last = c->n - 1;
   if (!c->ahead && fixed_p == e->targets_p && bank_settled(k)) {
     flush_pending(e, k, pl);
     pass_inputs(in, c);
-    pass_settled_in_one(e, k, c, out);
-    pass_lfo_and_position(e, c, last_chunk, false);
+    pass_settled_in_one<kSimple>(e, k, c);
+    pass_output(e, c, out);
+    if (last_chunk) {
+      pass_lfo_and_position<kSimple>(e, c, true, false);
+    } else {
+      pass_lfo_draws<kSimple>(e, c);
+    }
   } else {
     if (!c->ahead) {
       pass_inputs(in, c);
-      pass_envelope_and_phase(e, c);
+      pass_envelope_and_phase<kSimple>(e, c);
     }
-    pass_lfo_and_position(e, c, last_chunk, true);
+    pass_lfo_and_position<kSimple>(e, c, last_chunk, true);
     if (pedal_on_targets(c, e->targets_p) && bank_settled(k)) {
       flush_pending(e, k, pl);
-      pass_filter_settled(e, k, c, out);
+      pass_filter_settled(k, c);
+      pass_output(e, c, out);
     } else {
       pass_targets(e, c);
-      glide_chunk(e, k, pl, c, next, in + CHUNK);
+      glide_chunk<kSimple>(e, k, pl, c, next, in + CHUNK);
       pass_coefficients(k, c);
       pl->pending = c;
       pl->pending_out = out;
       e->targets_p = c->p[last];
     }
   }
-  e->out_position = c->p[last] * 100.0f;
-  e->out_env = c->env[last];
+  // Only the block's last sample reports.
+  if (last_chunk) {
+    e->out_position = c->p[last] * 100.0f;
+    e->out_env = c->env[last];
+  }
 }
 
 // The whole sample loop.
-void run_all(Engine* e, const float* in, float* out, uint32_t n) {
+template <bool kSimple>
+void run_chunks(Engine* e, const float* in, float* out, uint32_t n) {
   svf_bank bank;
   svf_bank_load(&bank, e);
   chunk_pipeline pl;
@@ -440,9 +579,17 @@ void run_all(Engine* e, const float* in, float* out, uint32_t n) {
       next->n = n - at - CHUNK < CHUNK ? n - at - CHUNK : CHUNK;
       next->ahead = false;
     }
-    run_chunk(e, &bank, &pl, c, in + at, out + at, next == nullptr, fixed_p, next);
+    run_chunk<kSimple>(e, &bank, &pl, c, in + at, out + at, next == nullptr, fixed_p, next);
   }
   flush_pending(e, &bank, &pl);
   e->bands_settled = bank_settled(&bank) ? 1 : 0;
   svf_bank_store(&bank, e);
+}
+
+void run_all(Engine* e, const float* in, float* out, uint32_t n) {
+  if (phase_in_simple_range(e)) {
+    run_chunks<true>(e, in, out, n);
+  } else {
+    run_chunks<false>(e, in, out, n);
+  }
 }

@@ -19,23 +19,56 @@ constexpr uint32_t BAND_STRIDE = 4;
 
 #include "block_passes_impl.h"
 
+// pass_inputs, four samples per step.
+__attribute__((noinline)) void pass_inputs(const float* in, Chunk* c) {
+  uint32_t i = 0;
+  for (; i + 4 <= c->n; i += 4) {
+    const __m128i b = _mm_castps_si128(_mm_loadu_ps(in + i));
+    const __m128i exponent = _mm_and_si128(_mm_srli_epi32(b, 23), _mm_set1_epi32(0xFF));
+    const __m128 x = _mm_castsi128_ps(_mm_and_si128(b, _mm_cmplt_epi32(exponent, _mm_set1_epi32(191))));
+    _mm_store_ps(c->x + i, x);
+    _mm_store_ps(c->a + i, simd_abs(x));
+  }
+  inputs_from(in, c, i);
+}
+
+// The lanes where the reported phase p passed a whole turn: fast_floor(p) differs from
+// fast_floor(p - d). In the simple range p lies in [+0, 1) (the phase itself, or fast_frac of
+// the phase plus an offset in [+0, 1]) and d in [0, 1), so fast_floor(p) is +0, and
+// fast_floor(p - d) is +0 too, or -1 exactly where p - d < 0: one subtraction and one
+// comparison find the same lanes.
+template <bool kSimple>
+inline __m128 lfo_wrap_lanes(__m128 ps, __m128 ds) {
+  if (kSimple) return _mm_cmplt_ps(_mm_sub_ps(ps, ds), _mm_setzero_ps());
+  return _mm_cmpneq_ps(simd_floor(ps), simd_floor(_mm_sub_ps(ps, ds)));
+}
+
 // Pass 2, four samples per step.
+template <bool kSimple>
 __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool last_chunk, bool positions) {
   const float gain = e->lfo_on * e->lfo_depth;
   const bool shapes = lfo_shapes_needed(e);
   const float s = e->lfo_skew;
   const __m128 s1 = _mm_set1_ps(s), s2 = _mm_set1_ps(s + s);
-  const __m128 rise_k = _mm_set1_ps(fast_rcp(s + s)), fall_k = _mm_set1_ps(fast_rcp(2.0f - (s + s)));
+  // The skew's reciprocals only where a shape is computed.
+  const bool any_shape = shapes || last_chunk;
+  const __m128 rise_k = _mm_set1_ps(any_shape ? fast_rcp(s + s) : 0.0f);
+  const __m128 fall_k = _mm_set1_ps(any_shape ? fast_rcp(2.0f - (s + s)) : 0.0f);
   const __m128 offset = _mm_set1_ps(e->lfo_sync_offset);
   const __m128 position = _mm_set1_ps(e->position);
+  const __m128 simple_d = _mm_set1_ps(simple_phase_step(e));
+  // Locals, not fields: the stores into the chunk could otherwise alias them.
+  const bool sync = e->lfo_sync != 0;
+  const float shape = e->lfo_shape;
+  const float bias = e->lfo_bias;
   float hold = e->lfo_hold;
   uint64_t rand_state = e->rand_state;
   for (uint32_t g = 0; g < c->n; g += 4) {
     const uint32_t count = c->n - g < 4 ? c->n - g : 4;
     const __m128 phases = _mm_load_ps(c->phase + g);
-    const __m128 ds = _mm_load_ps(c->d + g);
-    const __m128 ps = e->lfo_sync ? simd_frac(_mm_add_ps(phases, offset)) : phases;
-    const int wraps = _mm_movemask_ps(_mm_cmpneq_ps(simd_floor(ps), simd_floor(_mm_sub_ps(ps, ds)))) & ((1 << count) - 1);
+    const __m128 ds = kSimple ? simple_d : _mm_load_ps(c->d + g);
+    const __m128 ps = sync ? simd_frac(_mm_add_ps(phases, offset)) : phases;
+    const int wraps = _mm_movemask_ps(lfo_wrap_lanes<kSimple>(ps, ds)) & ((1 << count) - 1);
     const bool chunk_end = g + 4 >= c->n, last_group = last_chunk && chunk_end;
     // Mostly no lane wraps, and every lane holds the same value.
     __m128 holds = _mm_set1_ps(hold);
@@ -47,13 +80,15 @@ __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool l
       }
       holds = _mm_load_ps(lanes);
     }
+    // Before the chunk's last group, with no shape and no position wanted, only the draws count.
+    if (!shapes && !positions && !chunk_end) continue;
     __m128 value = _mm_setzero_ps();
     if (shapes || last_group) {
       const __m128 rise = _mm_mul_ps(rise_k, ps);
       const __m128 fall = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(ps, _mm_set1_ps(1.0f)), s2), fall_k);
       const __m128 q = lane_select(_mm_cmpgt_ps(s1, ps), rise, fall);
-      const __m128 v = lfo_shape_value4(q, e->lfo_shape, holds);
-      value = _mm_mul_ps(_mm_add_ps(v, _mm_set1_ps(e->lfo_bias)), _mm_set1_ps(gain));
+      const __m128 v = lfo_shape_value4(q, shape, holds);
+      value = _mm_mul_ps(_mm_add_ps(v, _mm_set1_ps(bias)), _mm_set1_ps(gain));
     }
     if (positions || chunk_end) {
       __m128 p = _mm_add_ps(_mm_add_ps(position, _mm_load_ps(c->env + g)), value);
@@ -72,6 +107,31 @@ __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool l
   e->lfo_hold = hold;
   e->rand_state = rand_state;
   pad_to_eight(c->p, c->n);
+}
+
+// The check of pass_tuning_on_targets one sample at a time.
+__attribute__((noinline)) uint32_t pass_tuning_on_targets(svf_bank* k, Chunk* c) {
+  if (!tuning_check_allowed(k)) return 0;
+  __m128 cs = k->cutoff_state, ps = k->prewarp_state;
+  uint32_t i = 0;
+  while (i < c->n && tuning_sample_lands(k, c, i, &cs, &ps)) ++i;
+  tuning_check_finish(k, c, i);
+  return i;
+}
+
+// The random draws of pass 2 alone, for a chunk that wants neither shapes nor positions.
+template <bool kSimple>
+__attribute__((noinline)) void pass_lfo_draws(Engine* e, const Chunk* c) {
+  const bool sync = e->lfo_sync != 0;
+  const __m128 offset = _mm_set1_ps(e->lfo_sync_offset), simple_d = _mm_set1_ps(simple_phase_step(e));
+  for (uint32_t g = 0; g < c->n; g += 4) {
+    const uint32_t count = c->n - g < 4 ? c->n - g : 4;
+    const __m128 phases = _mm_load_ps(c->phase + g);
+    const __m128 ds = kSimple ? simple_d : _mm_load_ps(c->d + g);
+    const __m128 ps = sync ? simd_frac(_mm_add_ps(phases, offset)) : phases;
+    const int wraps = _mm_movemask_ps(lfo_wrap_lanes<kSimple>(ps, ds)) & ((1 << count) - 1);
+    for (int lanes = wraps; lanes; lanes &= lanes - 1) e->lfo_hold = rand_float(&e->rand_state);
+  }
 }
 
 // Pass 3, four samples per step, lane j for sample j.
@@ -114,16 +174,25 @@ __attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c) {
 // Pass 5, one sample (the three bands and a copy of band 0) per step, in three loops: each has
 // short dependency chains, so the processor overlaps many steps of it, where one loop over the
 // whole chain of sine, cosine and four reciprocals would wait on its latency. The tangent's two
-// factors wait in kbl and hp_x.
+// factors wait in kbl and hp_x. Where the bank's angles lie in [+0, 1) for every prewarp that
+// is not negative (min gives prewarp_max for a NaN), and no lane's is, the sine and the
+// cosine skip their fast_frac, which would give the angle back.
 __attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
   const __m128 t_k = k->t_k, prewarp_max = k->prewarp_max;
   const __m128 fs_to_turns = _mm_set1_ps(ONE_POLE_FS_TO_FS_2PI), one = _mm_set1_ps(1.0f);
+  const __m128 quarter = _mm_set1_ps(0.25f);
+  const bool in_unit = k->angles_in_unit;
   for (uint32_t i = 0; i < c->n; ++i) {
     const __m128 f = _mm_min_ps(band_load(c->ps, i), prewarp_max);
     const __m128 x = _mm_mul_ps(_mm_mul_ps(t_k, f), fs_to_turns);
     band_store(c->kf, i, f);
-    band_store(c->kbl, i, simd_sin_turns(x));
-    band_store(c->hp_x, i, simd_cos_turns(x));
+    if (in_unit && _mm_movemask_ps(f) == 0) {
+      band_store(c->kbl, i, simd_sin_turns_of_frac(x));
+      band_store(c->hp_x, i, simd_sin_turns_of_frac(_mm_add_ps(x, quarter)));
+    } else {
+      band_store(c->kbl, i, simd_sin_turns(x));
+      band_store(c->hp_x, i, simd_cos_turns(x));
+    }
   }
   for (uint32_t i = 0; i < c->n; ++i) {
     const __m128 kf =
@@ -137,6 +206,25 @@ __attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
     band_store(c->hp_x, i, simd_rcp(_mm_add_ps(one, _mm_mul_ps(band_load(c->hp_hb, i), band_load(c->kbl, i)))));
   }
   bank_take_last_coefficients(k, c);
+}
+
+// The output, four samples per step: the band outputs of four samples transposed into one
+// vector per band, then the weighted sum and the blend with the settled smoothers.
+__attribute__((noinline)) void pass_output(Engine* e, const Chunk* c, float* out) {
+  const blend_state b = blend_load(e);
+  if (!blend_settled(b)) return output_serial(e, c, out, 0);
+  const __m128 mix = _mm_set1_ps(b.mix), bypass = _mm_set1_ps(b.bypass);
+  const __m128 w1 = _mm_set1_ps(0.446683586f), w2 = _mm_set1_ps(0.251188636f);
+  uint32_t i = 0;
+  for (; i + 4 <= c->n; i += 4) {
+    __m128 b0 = c->bp[i], b1 = c->bp[i + 1], b2 = c->bp[i + 2], b3 = c->bp[i + 3];
+    _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+    const __m128 y = _mm_add_ps(_mm_add_ps(_mm_mul_ps(b1, w1), b0), _mm_mul_ps(b2, w2));
+    const __m128 x = _mm_load_ps(c->x + i);
+    const __m128 w = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(y, x), mix), x);
+    _mm_storeu_ps(out + i, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(w, x), bypass), x));
+  }
+  output_serial(e, c, out, i);
 }
 
 }  // namespace

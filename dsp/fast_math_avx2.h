@@ -33,10 +33,9 @@ inline __m256 avx2_frac(__m256 x) {
   return avx2_select(minus_one, _mm256_add_ps(x, _mm256_sub_ps(_mm256_set1_ps(1.0f), t)), d);
 }
 
-// simd_sin_turns.
-inline __m256 avx2_sin_turns(__m256 x) {
+// simd_sin_turns_of_frac.
+inline __m256 avx2_sin_turns_of_frac(__m256 f) {
   const __m256 one = _mm256_set1_ps(1.0f);
-  const __m256 f = avx2_frac(x);
   const __m256 y = _mm256_sub_ps(_mm256_add_ps(f, f), one);
   const __m256 ay = avx2_abs(y);
   const __m256 a = avx2_abs(_mm256_sub_ps(_mm256_add_ps(ay, ay), one));
@@ -48,6 +47,9 @@ inline __m256 avx2_sin_turns(__m256 x) {
   const __m256 neg_y_sign = _mm256_andnot_ps(y, avx2_sign_bits());
   return _mm256_or_ps(avx2_abs(s), neg_y_sign);
 }
+
+// simd_sin_turns.
+inline __m256 avx2_sin_turns(__m256 x) { return avx2_sin_turns_of_frac(avx2_frac(x)); }
 
 inline __m256 avx2_cos_turns(__m256 x) { return avx2_sin_turns(_mm256_add_ps(x, _mm256_set1_ps(0.25f))); }
 

@@ -71,10 +71,10 @@ inline __m128 simd_pow2(__m128 x) {
   return _mm_andnot_ps(_mm_cmplt_ps(x, _mm_set1_ps(-126.0f)), poly);
 }
 
-// fast_sin_turns.
-inline __m128 simd_sin_turns(__m128 x) {
+// fast_sin_turns after its first step: f is fast_frac of the turns, which a caller that knows
+// its x to lie in [+0, 1) may pass as x itself (fast_frac gives x - +0 there, x exactly).
+inline __m128 simd_sin_turns_of_frac(__m128 f) {
   const __m128 one = _mm_set1_ps(1.0f);
-  const __m128 f = simd_frac(x);
   const __m128 y = _mm_sub_ps(_mm_add_ps(f, f), one);
   const __m128 ay = simd_abs(y);
   const __m128 a = simd_abs(_mm_sub_ps(_mm_add_ps(ay, ay), one));
@@ -85,5 +85,8 @@ inline __m128 simd_sin_turns(__m128 x) {
   const __m128 neg_y_sign = _mm_andnot_ps(y, simd_sign_bits());  // the sign bit of -y
   return _mm_or_ps(simd_abs(s), neg_y_sign);
 }
+
+// fast_sin_turns.
+inline __m128 simd_sin_turns(__m128 x) { return simd_sin_turns_of_frac(simd_frac(x)); }
 
 inline __m128 simd_cos_turns(__m128 x) { return simd_sin_turns(_mm_add_ps(x, _mm_set1_ps(0.25f))); }

@@ -18,16 +18,34 @@ struct svf_bank {
   __m128 cutoff, q;                             // targets
   __m128 hp_z1, lp_z1, bp_z1, cutoff_z1;        // memories
   __m128 m, sticky_sq, t_k, prewarp_max, prewarp_k, prewarp_freq;  // constant within a block
+  bool angles_in_unit;        // every prewarp angle of a non-negative prewarp lies in [+0, 0.75)
+  bool glides_snap_testable;  // |m| < 1 and sticky_sq >= 1e-6 in every band (see the glides)
+  bool tuning_moved;          // a glide or a coefficient changed since the load
 };
+
+// True when the prewarp angle x = (t_k * f) * (1 / 2pi) of every f in [+0, prewarp_max], and
+// x + 0.25, lie in [+0, 1) in every band, where fast_frac leaves them as they are: t_k and
+// prewarp_max positive and finite, and the largest angle (rounding is monotonic) plus a
+// quarter below 1. At every supported sample rate the largest angle is about 0.2495.
+inline bool svf_bank_angles_in_unit(const svf_coeffs* b) {
+  for (int i = 0; i < 3; ++i) {
+    const float x_max = (b[i].t_k * b[i].prewarp_max) * ONE_POLE_FS_TO_FS_2PI;
+    if (!(fast_bits(b[i].t_k) < 0x7F800000u && fast_bits(b[i].prewarp_max) < 0x7F800000u &&
+          fast_bits(x_max + 0.25f) < 0x3F800000u)) {
+      return false;
+    }
+  }
+  return true;
+}
 
 // Lanes 0..2 from bands 0..2, lane 3 from band 0.
 #define SVF_BANK_GATHER(source, field) \
   _mm_setr_ps((source)[0].field, (source)[1].field, (source)[2].field, (source)[0].field)
 
 inline void svf_bank_store_lanes(__m128 v, float* a, float* b, float* c) {
-  alignas(16) float lanes[4];
-  _mm_store_ps(lanes, v);
-  *a = lanes[0], *b = lanes[1], *c = lanes[2];
+  _mm_store_ss(a, v);
+  _mm_store_ss(b, _mm_shuffle_ps(v, v, 1));
+  _mm_store_ss(c, _mm_movehl_ps(v, v));
 }
 
 #define SVF_BANK_SCATTER(bank_field, target, field) \
@@ -60,12 +78,23 @@ inline void svf_bank_load(svf_bank* k, const Engine* e) {
   k->prewarp_max = SVF_BANK_GATHER(b, prewarp_max);
   k->prewarp_k = SVF_BANK_GATHER(b, prewarp_k);
   k->prewarp_freq = SVF_BANK_GATHER(b, prewarp_freq);
+  k->angles_in_unit = svf_bank_angles_in_unit(b);
+  k->tuning_moved = false;
+  k->glides_snap_testable = true;
+  for (int i = 0; i < 3; ++i) {
+    if (!(fast_abs(b[i].smooth.m_a1_up) < 1.0f && b[i].smooth.sticky_sq >= 1e-6f)) k->glides_snap_testable = false;
+  }
 }
 
-// Writes back what the block changes.
+// Writes back what the block changes: the memories always, the tuning when it moved.
 inline void svf_bank_store(const svf_bank* k, Engine* e) {
   svf_coeffs* b = e->bands;
   svf_state* s = e->band_states;
+  SVF_BANK_SCATTER(k->hp_z1, s, hp_z1);
+  SVF_BANK_SCATTER(k->lp_z1, s, lp_z1);
+  SVF_BANK_SCATTER(k->bp_z1, s, bp_z1);
+  SVF_BANK_SCATTER(k->cutoff_z1, s, cutoff_z1);
+  if (!k->tuning_moved) return;
   SVF_BANK_SCATTER(k->cutoff, b, cutoff);
   SVF_BANK_SCATTER(k->q, b, q);
   SVF_BANK_SCATTER(k->cutoff_state, b, cutoff_state);
@@ -76,10 +105,6 @@ inline void svf_bank_store(const svf_bank* k, Engine* e) {
   SVF_BANK_SCATTER(k->k, b, k);
   SVF_BANK_SCATTER(k->hp_hb, b, hp_hb);
   SVF_BANK_SCATTER(k->hp_x, b, hp_x);
-  SVF_BANK_SCATTER(k->hp_z1, s, hp_z1);
-  SVF_BANK_SCATTER(k->lp_z1, s, lp_z1);
-  SVF_BANK_SCATTER(k->bp_z1, s, bp_z1);
-  SVF_BANK_SCATTER(k->cutoff_z1, s, cutoff_z1);
 }
 
 inline __m128 svf_bank_smooth_step(__m128 y_z1, __m128 x, __m128 m) {

@@ -16,6 +16,7 @@ struct Scenario {
   bool transport;       // a rolling host that reports its song position every block
   bool toggle_bypass;   // bypass flips every 40 blocks
   bool sweep_position;  // the position is automated every block
+  float speed = 1.0f;   // the transport's speed (negative: playing backwards)
 };
 
 inline const Scenario kScenarios[] = {
@@ -35,6 +36,9 @@ inline const Scenario kScenarios[] = {
     {"bypass", {{PARAM_LFO_ON, 1}, {PARAM_MIX, 65}}, false, true, false},
     {"everything", {{PARAM_LFO_ON, 1}, {PARAM_LFO_SYNC, 1}, {PARAM_LFO_WAVEFORM, 2.2f}, {PARAM_ENV_ON, 1},
                     {PARAM_MID_ON, 1}, {PARAM_MIX, 80}}, true, true, true},
+    // A synchronised LFO running backwards: its phase steps down and wraps below 0.
+    {"backwards", {{PARAM_LFO_ON, 1}, {PARAM_LFO_SYNC, 1}, {PARAM_LFO_SYNC_RATE, 17}, {PARAM_LFO_WAVEFORM, 3.6f}},
+     true, false, false, -1.0f},
 };
 
 inline const float kRates[] = {44100.0f, 48000.0f, 96000.0f};
@@ -50,7 +54,7 @@ inline void run_scenario(const Scenario& s, float fs, ProcessFn process, std::ve
   std::vector<float> out(total);
   TransportInfo t{};
   t.valid = TRANSPORT_ROLLING | TRANSPORT_TEMPO | TRANSPORT_POSITION | TRANSPORT_SPEED;
-  t.rolling = 1, t.tempo = 133.0f, t.speed = 1.0f;
+  t.rolling = 1, t.tempo = 133.0f, t.speed = s.speed;
   uint32_t at = 0, k = 0;
   while (at < total) {
     uint32_t n = kBlocks[k % 5];

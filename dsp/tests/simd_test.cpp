@@ -1,6 +1,7 @@
 // The SIMD band bank and the SIMD primitives give the scalar code's bits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "dsp/fast_math.h"
 #include "dsp/fast_math_simd.h"
 #include "dsp/formant.h"
+#include "dsp/params.h"
 #include "scenarios.h"
 
 namespace {
@@ -61,6 +63,72 @@ TEST(Simd, BandsWithTheirOwnRatesMatchTheReference) {
   engine_process(&a, in.data(), fast.data(), static_cast<uint32_t>(in.size()));
   engine_process_reference(&b, in.data(), reference.data(), static_cast<uint32_t>(in.size()));
   EXPECT_EQ(std::memcmp(fast.data(), reference.data(), in.size() * sizeof(float)), 0);
+}
+
+// A prewarp at a fixed frequency (prewarp_k below 1) moves apart from the cutoff: on every
+// path the glides that land on their targets, and those that do not, keep the reference's bits.
+TEST(Simd, FixedPrewarpMatchesTheReference) {
+  for (uint8_t path : {ENGINE_SIMD_SSE2, ENGINE_SIMD_AVX2}) {
+    if (!engine_simd_path_supported(path)) continue;
+    Engine a = make_engine(48000, {{PARAM_LFO_ON, 1}, {PARAM_LFO_FREE_RATE, 7}, {PARAM_ENV_ON, 1}});
+    for (svf_coeffs& b : a.bands) b.prewarp_k = 0.25f, b.prewarp_freq = 1500.0f;
+    engine_reset(&a);
+    Engine b = a;
+    a.simd_path = path;
+    const std::vector<float> in = test_signal(9600);
+    std::vector<float> fast(in.size()), reference(in.size());
+    for (uint32_t at = 0; at < in.size(); at += 480) {
+      engine_process(&a, in.data() + at, fast.data() + at, 480);
+      engine_process_reference(&b, in.data() + at, reference.data() + at, 480);
+    }
+    EXPECT_EQ(std::memcmp(fast.data(), reference.data(), in.size() * sizeof(float)), 0) << int(path);
+  }
+}
+
+// Random settings, each a normalised value through the parameter table as a host would send
+// it, with the pedal, the mix and a random parameter automated between blocks of random
+// lengths: every path keeps the reference's bits and outputs. The seeds are fixed, so a
+// failure repeats.
+TEST(Simd, RandomSettingsAndAutomationMatchTheReference) {
+  uint64_t rng = 0x5EEDF00DULL;
+  const auto uniform = [&rng] { return rand_float(&rng) * 0.5f + 0.5f; };
+  const std::vector<float> in = test_signal(24000, 87.0f / 48000.0f, 0.4f);
+  for (int run = 0; run < 24; ++run) {
+    Engine reference;
+    engine_init(&reference);
+    engine_set_defaults(&reference);
+    for (uint32_t i = 0; i < PARAM_INPUT_COUNT; ++i) {
+      if (uniform() < 0.5f) continue;
+      engine_set_parameter(&reference, i, static_cast<float>(param_condition(i, param_to_plain(i, uniform()))));
+    }
+    engine_set_sample_rate(&reference, kRates[run % 3]);
+    engine_reset(&reference);
+    for (uint8_t path : {ENGINE_SIMD_SSE2, ENGINE_SIMD_AVX2}) {
+      if (!engine_simd_path_supported(path)) continue;
+      Engine fast = reference, ref = reference;
+      fast.simd_path = path;
+      uint64_t blocks = rng;  // the same blocks and automation for both
+      std::vector<float> a(in.size()), b(in.size());
+      for (uint32_t at = 0; at < in.size();) {
+        const uint32_t n = std::min<uint32_t>(1 + rand_u32(&blocks) % 700, static_cast<uint32_t>(in.size() - at));
+        const uint32_t index = rand_u32(&blocks) % PARAM_INPUT_COUNT;
+        const float plain = static_cast<float>(param_condition(index, param_to_plain(index, rand_float(&blocks) * 0.5f + 0.5f)));
+        const float position = static_cast<float>(rand_u32(&blocks) % 101);
+        for (Engine* e : {&fast, &ref}) {
+          if (run % 2) engine_set_parameter(e, PARAM_POSITION, position);
+          if (index != PARAM_BYPASS) engine_set_parameter(e, index, plain);
+        }
+        engine_process(&fast, in.data() + at, a.data() + at, n);
+        engine_process_reference(&ref, in.data() + at, b.data() + at, n);
+        const float outs_a[4] = {fast.out_position, fast.out_lfo_phase, fast.out_lfo, fast.out_env};
+        const float outs_b[4] = {ref.out_position, ref.out_lfo_phase, ref.out_lfo, ref.out_env};
+        ASSERT_EQ(std::memcmp(outs_a, outs_b, sizeof outs_a), 0) << "run " << run << " path " << int(path) << " at " << at;
+        at += n;
+      }
+      ASSERT_EQ(std::memcmp(a.data(), b.data(), in.size() * sizeof(float)), 0) << "run " << run << " path " << int(path);
+    }
+    rand_u32(&rng);
+  }
 }
 
 // The primitives over awkward inputs: signed zeros, tiny and huge magnitudes, whole numbers,
