@@ -40,7 +40,9 @@ inline constexpr uint32_t PLATFORM_FTZ_DAZ_BITS = 0x8040u;
 // register for platform_fp_restore. [audio thread; realtime-safe]
 inline uint32_t platform_fp_enter() {
   const uint32_t saved = _mm_getcsr();
-  _mm_setcsr(saved | PLATFORM_FTZ_DAZ_BITS);
+  // Writing the register serialises the pipeline; hosts that already run with flush-to-zero
+  // (most do) pay only the read.
+  if ((saved & PLATFORM_FTZ_DAZ_BITS) != PLATFORM_FTZ_DAZ_BITS) _mm_setcsr(saved | PLATFORM_FTZ_DAZ_BITS);
   return saved;
 }
 
@@ -48,7 +50,8 @@ inline uint32_t platform_fp_enter() {
 // raised during the block included) as the block left it. [audio thread; realtime-safe]
 inline void platform_fp_restore(uint32_t saved) {
   const uint32_t now = _mm_getcsr();
-  _mm_setcsr((now & ~PLATFORM_FTZ_DAZ_BITS) | (saved & PLATFORM_FTZ_DAZ_BITS));
+  if ((now & PLATFORM_FTZ_DAZ_BITS) != (saved & PLATFORM_FTZ_DAZ_BITS))
+    _mm_setcsr((now & ~PLATFORM_FTZ_DAZ_BITS) | (saved & PLATFORM_FTZ_DAZ_BITS));
 }
 
 // The values lock: 0 free, 1 taken. Held only to copy 32 values.
