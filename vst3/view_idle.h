@@ -33,7 +33,7 @@ struct ViewIdle {
 constexpr uint32_t VIEW_IDLE_PERIOD_MS = 20;
 
 // Gets ready to attach, before any editor exists. Linux: finds the host's run loop on the
-// view's frame, else on the controller's host context, else on the factory's host context;
+// view's frame, else on the factory's host context, else on the controller's host context;
 // false without one (then the view does not attach). Windows: always true. [host UI thread]
 bool view_idle_prepare(PluginView* view);
 

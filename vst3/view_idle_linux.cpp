@@ -62,11 +62,12 @@ bool view_idle_prepare(PluginView* v) {
   idle->event_handler = &kEventHandlerTable;
   idle->timer_handler = &kTimerHandlerTable;
   idle->view = v;
-  // Hosts put the run loop on the frame; a few offer it only with their host context.
+  // Hosts put the run loop on the frame; a few offer it only with their host context, given
+  // to the factory or to the controller.
   Vst3Unknown* const sources[] = {
       reinterpret_cast<Vst3Unknown*>(v->frame),
-      v->controller ? v->controller->host_context : nullptr,
       vst3_factory_host_context(),
+      v->controller ? v->controller->host_context : nullptr,
   };
   for (Vst3Unknown* source : sources) {
     idle->run_loop = run_loop_of(source);
