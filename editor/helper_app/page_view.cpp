@@ -1,0 +1,212 @@
+// The page's web view (see page_view.h).
+#include "editor/helper_app/page_view.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "editor/helper_app/navigation_policy.h"
+#include "editor/helper_app/page_shim.h"
+
+namespace {
+
+void hand_over(PageView* page, GVariant* texts);
+
+// The web address goes to the user's browser; a failure to start it changes nothing here.
+void open_externally(const char* uri) {
+  GdkAppLaunchContext* launch = gdk_display_get_app_launch_context(gdk_display_get_default());
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri, G_APP_LAUNCH_CONTEXT(launch), &error)) {
+    fprintf(stderr, "yawpa-editor: could not open %s: %s\n", uri, error ? error->message : "?");
+    g_clear_error(&error);
+  }
+  g_object_unref(launch);
+}
+
+// Links and scripts alike: the view loads only the page's folder, web addresses the user
+// opened go out, and no new window is ever made.
+bool decide_navigation(PageView* page, WebKitPolicyDecision* decision, bool new_window) {
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const bool user_opened = webkit_navigation_action_is_user_gesture(action);
+  switch (navigation_verdict(uri, page->folder, user_opened)) {
+    case NAVIGATION_LOAD:
+      if (new_window) webkit_policy_decision_ignore(decision);
+      else webkit_policy_decision_use(decision);
+      return true;
+    case NAVIGATION_OPEN_EXTERNALLY:
+      webkit_policy_decision_ignore(decision);
+      open_externally(uri);
+      return true;
+    case NAVIGATION_REFUSE:
+      break;
+  }
+  webkit_policy_decision_ignore(decision);
+  return true;
+}
+
+// Responses that the view cannot show would become downloads: refused.
+bool decide_response(WebKitPolicyDecision* decision) {
+  if (webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision)))
+    webkit_policy_decision_use(decision);
+  else
+    webkit_policy_decision_ignore(decision);
+  return true;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer user_data) {
+  PageView* page = static_cast<PageView*>(user_data);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: return decide_navigation(page, decision, false);
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: return decide_navigation(page, decision, true);
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: return decide_response(decision);
+  }
+  webkit_policy_decision_ignore(decision);
+  return true;
+}
+
+// A string from the page, cut at its first NUL as the Windows editor's conversion does;
+// anything else the page posts is ignored.
+void on_page_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer user_data) {
+  PageView* page = static_cast<PageView*>(user_data);
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  gsize size = 0;
+  const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  const size_t length = data ? strnlen(data, size) : 0;
+  if (g_utf8_validate(data ? data : "", gssize(length), nullptr)) line_stream_send(page->stream, 'p', data ? data : "", length);
+  g_bytes_unref(bytes);
+}
+
+// No menu at all: the default one offers navigation, reloading and inspection.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  return true;
+}
+
+// No dialogs: alert returns at once, confirm and prompt answer no, as with script dialogs
+// switched off in WebView2.
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer) { return true; }
+
+gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  webkit_permission_request_deny(request);
+  return true;
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer user_data) {
+  PageView* page = static_cast<PageView*>(user_data);
+  page->on_failed(page->user_data);
+}
+
+// One call is done (its result, or the error of a document without the shim, is of no
+// interest): the texts that waited meanwhile go next, all in one call.
+void on_delivered(GObject* source, GAsyncResult* result, gpointer user_data) {
+  PageView* page = static_cast<PageView*>(user_data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (value) g_object_unref(value);
+  g_clear_error(&error);
+  --page->calls_in_flight;
+  if (page->waiting == nullptr || page->waiting->len == 0) return;  // freed, or nothing waits
+  g_ptr_array_add(page->waiting, nullptr);
+  GVariant* texts = g_variant_new_strv(reinterpret_cast<const char* const*>(page->waiting->pdata), -1);
+  g_ptr_array_set_size(page->waiting, 0);
+  page->waiting_bytes = 0;
+  hand_over(page, texts);
+}
+
+// Hands an array of texts ("as", floating) to the page's delivery function.
+void hand_over(PageView* page, GVariant* texts) {
+  GVariantBuilder arguments;
+  g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&arguments, "{sv}", "texts", texts);
+  ++page->calls_in_flight;
+  webkit_web_view_call_async_javascript_function(page->view, PAGE_SHIM_DELIVER, -1, g_variant_builder_end(&arguments),
+                                                 nullptr, nullptr, nullptr, on_delivered, page);
+}
+
+WebKitUserContentManager* make_content_manager(PageView* page) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitUserScript* shim = webkit_user_script_new(PAGE_SHIM_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, shim);
+  webkit_user_script_unref(shim);
+  char* signal = g_strconcat("script-message-received::", PAGE_SHIM_HANDLER, nullptr);
+  g_signal_connect(content, signal, G_CALLBACK(on_page_message), page);
+  g_free(signal);
+  webkit_user_content_manager_register_script_message_handler(content, PAGE_SHIM_HANDLER);
+  return content;
+}
+
+// An ephemeral context writes no cookies, caches or storage to the user's folders. WebKit's
+// sandbox stays on; it must see the page's folder to read the page.
+WebKitWebContext* make_context(const char* folder) {
+  WebKitWebContext* context = webkit_web_context_new_ephemeral();
+  webkit_web_context_set_sandbox_enabled(context, true);
+  webkit_web_context_add_path_to_sandbox(context, folder, true);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
+  return context;
+}
+
+void apply_settings(WebKitWebView* view) {
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_developer_extras(settings, false);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, false);
+  webkit_settings_set_javascript_can_access_clipboard(settings, false);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, false);
+  webkit_settings_set_enable_page_cache(settings, false);
+}
+
+}  // namespace
+
+GtkWidget* page_view_create(PageView* page, const char* page_path, LineStream* stream, PageViewFailedFn on_failed,
+                            void* user_data) {
+  *page = PageView{};
+  page->page_uri = g_filename_to_uri(page_path, nullptr, nullptr);
+  if (page->page_uri == nullptr) return nullptr;
+  page->folder = g_path_get_dirname(page_path);
+  page->stream = stream;
+  page->waiting = g_ptr_array_new_with_free_func(g_free);
+  page->on_failed = on_failed;
+  page->user_data = user_data;
+  page->context = make_context(page->folder);
+  WebKitUserContentManager* content = make_content_manager(page);
+  page->view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", page->context, "user-content-manager", content, nullptr));
+  g_object_unref(content);
+  apply_settings(page->view);
+  g_signal_connect(page->view, "decide-policy", G_CALLBACK(on_decide_policy), page);
+  g_signal_connect(page->view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+  g_signal_connect(page->view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
+  g_signal_connect(page->view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
+  g_signal_connect(page->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), page);
+  return GTK_WIDGET(page->view);
+}
+
+void page_view_load(PageView* page) { webkit_web_view_load_uri(page->view, page->page_uri); }
+
+void page_view_post(PageView* page, const char* text, size_t length) {
+  length = strnlen(text, length);
+  if (!g_utf8_validate(text, gssize(length), nullptr)) return;
+  if (page->waiting->len == 0 && page->calls_in_flight < PAGE_CALLS_IN_FLIGHT) {
+    char* one[] = {g_strndup(text, length), nullptr};
+    hand_over(page, g_variant_new_strv(one, 1));
+    g_free(one[0]);
+    return;
+  }
+  if (length > PAGE_WAITING_LIMIT - page->waiting_bytes) return;
+  g_ptr_array_add(page->waiting, g_strndup(text, length));
+  page->waiting_bytes += length;
+}
+
+void page_view_free(PageView* page) {
+  if (page->waiting) g_ptr_array_free(page->waiting, true);
+  if (page->context) g_object_unref(page->context);
+  g_free(page->page_uri);
+  g_free(page->folder);
+  *page = PageView{};
+}
