@@ -11,6 +11,20 @@ namespace {
 
 void hand_over(PageView* page, GVariant* texts);
 
+// The texts as an array-like dictionary ("a{sv}", floating: keys "0".."n-1" and "length"):
+// WebKit passes numbers, strings and dictionaries to a script function, and refuses arrays.
+GVariant* texts_variant(const char* const* texts, size_t count) {
+  GVariantBuilder dictionary;
+  g_variant_builder_init(&dictionary, G_VARIANT_TYPE_VARDICT);
+  for (size_t i = 0; i < count; ++i) {
+    char key[24];
+    snprintf(key, sizeof key, "%zu", i);
+    g_variant_builder_add(&dictionary, "{sv}", key, g_variant_new_string(texts[i]));
+  }
+  g_variant_builder_add(&dictionary, "{sv}", "length", g_variant_new_double(double(count)));
+  return g_variant_builder_end(&dictionary);
+}
+
 // The web address goes to the user's browser; a failure to start it changes nothing here.
 void open_externally(const char* uri) {
   GdkAppLaunchContext* launch = gdk_display_get_app_launch_context(gdk_display_get_default());
@@ -111,8 +125,7 @@ void on_delivered(GObject* source, GAsyncResult* result, gpointer user_data) {
   g_clear_error(&error);
   --page->calls_in_flight;
   if (page->waiting == nullptr || page->waiting->len == 0) return;  // freed, or nothing waits
-  g_ptr_array_add(page->waiting, nullptr);
-  GVariant* texts = g_variant_new_strv(reinterpret_cast<const char* const*>(page->waiting->pdata), -1);
+  GVariant* texts = texts_variant(reinterpret_cast<const char* const*>(page->waiting->pdata), page->waiting->len);
   g_ptr_array_set_size(page->waiting, 0);
   page->waiting_bytes = 0;
   hand_over(page, texts);
@@ -193,9 +206,9 @@ void page_view_post(PageView* page, const char* text, size_t length) {
   length = strnlen(text, length);
   if (!g_utf8_validate(text, gssize(length), nullptr)) return;
   if (page->waiting->len == 0 && page->calls_in_flight < PAGE_CALLS_IN_FLIGHT) {
-    char* one[] = {g_strndup(text, length), nullptr};
-    hand_over(page, g_variant_new_strv(one, 1));
-    g_free(one[0]);
+    char* one = g_strndup(text, length);
+    hand_over(page, texts_variant(&one, 1));
+    g_free(one);
     return;
   }
   if (length > PAGE_WAITING_LIMIT - page->waiting_bytes) return;
