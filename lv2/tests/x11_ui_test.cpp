@@ -116,16 +116,18 @@ struct X11Ui : ::testing::Test {
   void serve(const std::vector<Ui*>& uis, int64_t ms) {
     serve_until(uis, [] { return false; }, ms);
   }
+  // The page shows in the rectangle (0, 0, width, height) of the parent.
   bool page_fills(Window parent, int width, int height) {
     X11Shot s;
-    if (!x11_host_shot(&x, parent, &s)) return false;
-    return x11_shot_count_other(s, X11_HOST_BACKGROUND, 0, 0, width, height) > width * height * 95 / 100 &&
-           x11_shot_count_other(s, X11_HOST_BACKGROUND, width - 20, height - 20, 20, 20) == 400;
+    return x11_host_shot(&x, parent, &s) && x11_shot_shows_page(s, width, height);
   }
   X11Shot shot(Window w) {
     X11Shot s;
     EXPECT_TRUE(x11_host_shot(&x, w, &s));
     return s;
+  }
+  void save(const X11Shot& s, const char* name) {
+    x11_shot_write_ppm(s, std::string(::testing::TempDir()) + "/lv2_" + name + ".ppm");
   }
 
   LV2UI_Handle instantiate(Window parent, const char* bundle, LV2UI_Widget* widget) {
@@ -150,6 +152,12 @@ struct X11Ui : ::testing::Test {
     u.widget = static_cast<Window>(reinterpret_cast<uintptr_t>(widget));
     EXPECT_NE(0u, u.widget);
     EXPECT_EQ((std::vector<std::pair<int, int>>{{kWidth, kHeight}}), host.sizes) << "the resize feature was not told";
+    // Hosts report every control port's value at once, the inputs' defaults and the outputs.
+    for (uint32_t p = 0; p < PARAM_INPUT_COUNT; ++p) {
+      const float def = lv2_port_rows[p].def;
+      port(u, LV2_PORT_FIRST_INPUT + p, p == PARAM_BYPASS ? 1.0f - def : def);
+    }
+    for (uint32_t p = LV2_PORT_FIRST_OUTPUT; p < LV2_PORT_COUNT; ++p) port(u, p, 0.0f);
     EXPECT_TRUE(serve_until({&u}, [&] { return page_fills(parent, kWidth, kHeight); }, 15000)) << "no page";
     serve({&u}, 300);
     return u;
@@ -218,8 +226,10 @@ TEST_F(X11Ui, ADragOnThePedalBecomesTouchAndWritesOnTheHostThreadAndPortValuesRe
     }
   }
   EXPECT_GT(last, 60.0f);
+  EXPECT_TRUE(serve_until({&u}, [&] { return changed_at_pedal(before, shot(parent)) > 100; }, 5000))
+      << "the pedal did not move";
+  serve({&u}, 800);  // the page settles: the pointer left it
   const X11Shot dragged = shot(parent);
-  EXPECT_GT(changed_at_pedal(before, dragged), 100) << "the pedal did not move";
 
   // The host reports the port at the heel: the page shows it.
   port(u, kPositionPort, 0.0f);

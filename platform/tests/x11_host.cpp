@@ -92,10 +92,15 @@ bool x11_host_origin(X11Host* host, Window window, int* x, int* y) {
 }
 
 bool x11_host_shot(X11Host* host, Window window, X11Shot* shot) {
-  int w = 0, h = 0;
-  if (!x11_host_size(host, window, &w, &h)) return false;
-  // Without a compositor the window's pixels on the screen include its children's.
-  XImage* image = XGetImage(host->display, window, 0, 0, w, h, AllPlanes, ZPixmap);
+  int w = 0, h = 0, left = 0, top = 0;
+  if (!x11_host_size(host, window, &w, &h) || !x11_host_origin(host, window, &left, &top)) return false;
+  // What the screen shows there, read from the root window: a window's own image is undefined
+  // where children of another depth cover it, and the editor's window is one (32 bits, with
+  // alpha), which would give a picture that never changes.
+  Display* d = host->display;
+  const int screen_w = DisplayWidth(d, DefaultScreen(d)), screen_h = DisplayHeight(d, DefaultScreen(d));
+  if (left < 0 || top < 0 || left + w > screen_w || top + h > screen_h) return false;
+  XImage* image = XGetImage(d, DefaultRootWindow(d), left, top, w, h, AllPlanes, ZPixmap);
   if (!image) return false;
   shot->width = w;
   shot->height = h;
@@ -127,6 +132,27 @@ int x11_shot_count_other(const X11Shot& s, uint32_t colour, int x, int y, int w,
 int x11_shot_count_changed(const X11Shot& a, const X11Shot& b, int x, int y, int w, int h) {
   if (a.width != b.width || a.height != b.height) return -1;
   return count_in(a.width, a.height, x, y, w, h, [&](int i, int j) { return a.at(i, j) != b.at(i, j); });
+}
+
+namespace {
+
+bool dark(uint32_t p) { return (p >> 16) < 0x50 && ((p >> 8) & 0xFF) < 0x50 && (p & 0xFF) < 0x60; }
+bool orange(uint32_t p) {
+  const uint32_t r = p >> 16, g = (p >> 8) & 0xFF, b = p & 0xFF;
+  return r > 0xC0 && g > 0x60 && g < 0xC0 && b < 0x70;
+}
+
+}  // namespace
+
+bool x11_shot_shows_page(const X11Shot& s, int width, int height) {
+  if (s.width < width || s.height < height) return false;
+  const int darks = count_in(s.width, s.height, 0, 0, width, height, [&](int i, int j) { return dark(s.at(i, j)); });
+  const int corner =
+      count_in(s.width, s.height, width - 8, height - 8, 8, 8, [&](int i, int j) { return dark(s.at(i, j)); });
+  // The response sits in the panel's upper part at every size.
+  const int curve =
+      count_in(s.width, s.height, width / 6, 0, width * 5 / 6, height / 3, [&](int i, int j) { return orange(s.at(i, j)); });
+  return darks > width * height / 2 && corner == 64 && curve > 50;
 }
 
 bool x11_shot_write_ppm(const X11Shot& s, const std::string& path) {
@@ -166,7 +192,8 @@ bool x11_host_drag(int x0, int y0, int x1, int y1) {
     args.insert(args.end(), {"mousemove", std::to_string(x0 + (x1 - x0) * i / steps),
                              std::to_string(y0 + (y1 - y0) * i / steps), "sleep", "0.03"});
   }
-  args.insert(args.end(), {"sleep", "0.1", "mouseup", "1"});
+  // Then out of the page's way, so that no tooltip covers what the test looks at.
+  args.insert(args.end(), {"sleep", "0.1", "mouseup", "1", "sleep", "0.05", "mousemove", "0", "1079"});
   return run(args);
 }
 

@@ -38,7 +38,8 @@ std::vector<Window> x11_host_children(X11Host* host, Window parent);
 // A window's size; false when it does not exist (any more).
 bool x11_host_size(X11Host* host, Window window, int* width, int* height);
 
-// A screenshot of a window with what its children show, as 0xRRGGBB pixels.
+// A screenshot of what the screen shows where a window is (children and windows above it
+// included), as 0xRRGGBB pixels; false when the window is gone or not wholly on the screen.
 struct X11Shot {
   int width = 0, height = 0;
   std::vector<uint32_t> pixels;
@@ -51,11 +52,18 @@ bool x11_host_shot(X11Host* host, Window window, X11Shot* shot);
 int x11_shot_count_other(const X11Shot& shot, uint32_t colour, int x, int y, int w, int h);
 int x11_shot_count_changed(const X11Shot& a, const X11Shot& b, int x, int y, int w, int h);
 
+// The page has loaded and its scripts have run in the rectangle (0, 0, width, height) of the
+// shot: the panel's dark background covers most of it, to its far corner, and the filter
+// response (drawn by the page's scripts in orange) is there. Tells the page from the empty
+// light view that shows before it.
+bool x11_shot_shows_page(const X11Shot& shot, int width, int height);
+
 // Writes a shot as a binary PPM (for the eyes of whoever reads a failure).
 bool x11_shot_write_ppm(const X11Shot& shot, const std::string& path);
 
 // Real input: presses the left button at (x0, y0) on the screen, moves to (x1, y1) in steps
-// and releases it, through xdotool. False when xdotool failed.
+// and releases it, then moves the pointer to the screen's bottom left corner, through
+// xdotool. False when xdotool failed.
 bool x11_host_drag(int x0, int y0, int x1, int y1);
 
 // A window's top-left corner on the screen.

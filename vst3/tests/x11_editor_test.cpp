@@ -240,12 +240,10 @@ struct X11EditorView : ::testing::Test {
     EXPECT_TRUE(x11_host_shot(&x, w, &s));
     return s;
   }
-  // The page fills the rectangle (0, 0, width, height) of the parent with its own pixels.
+  // The page shows in the rectangle (0, 0, width, height) of the parent.
   bool page_fills(Window parent, int width, int height) {
     X11Shot s;
-    if (!x11_host_shot(&x, parent, &s)) return false;
-    return x11_shot_count_other(s, X11_HOST_BACKGROUND, 0, 0, width, height) > width * height * 95 / 100 &&
-           x11_shot_count_other(s, X11_HOST_BACKGROUND, width - 20, height - 20, 20, 20) == 400;
+    return x11_host_shot(&x, parent, &s) && x11_shot_shows_page(s, width, height);
   }
   // Attaches a new view into parent; the page then draws there.
   Vst3PlugView* open(Window parent) {
@@ -264,10 +262,12 @@ struct X11EditorView : ::testing::Test {
     serve(300);  // the page's scripts have the values
     return v;
   }
+  // Removes and releases a view: its descriptor watch and its timer leave the run loop.
   void close(Vst3PlugView* v) {
+    const size_t watches = loop.watches.size(), timers = loop.timers.size();
     EXPECT_EQ(VST3_OK, v->table->removed(v));
-    EXPECT_TRUE(loop.watches.empty());
-    EXPECT_TRUE(loop.timers.empty());
+    EXPECT_EQ(watches - 1, loop.watches.size());
+    EXPECT_EQ(timers - 1, loop.timers.size());
     EXPECT_EQ(0u, v->table->release(v));
   }
   void save(const X11Shot& s, const char* name) {
@@ -346,8 +346,10 @@ TEST_F(X11EditorView, ADragOnThePedalBecomesEditsOnTheHostThreadAndHostValuesRea
   }
   EXPECT_GT(last, start + 0.1);
   EXPECT_DOUBLE_EQ(last, c->table->get_param_normalized(c, position));
-  X11Shot dragged = shot(parent);
-  EXPECT_GT(changed_at_pedal(before, dragged), 100) << "the pedal did not move";
+  EXPECT_TRUE(serve_until([&] { return changed_at_pedal(before, shot(parent)) > 100; }, 5000))
+      << "the pedal did not move";
+  serve(800);  // the page settles: the pointer left it
+  const X11Shot dragged = shot(parent);
 
   // The host moves the pedal to the heel: the page shows it.
   c->table->set_param_normalized(c, position, 0.0);
