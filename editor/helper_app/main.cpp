@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include "editor/helper_app/command_line.h"
@@ -117,7 +118,12 @@ bool start_gtk(const char* program) {
   char* gtk_args[] = {const_cast<char*>(program), nullptr};
   char** gtk_argv = gtk_args;
   int gtk_argc = 1;
-  return gtk_init_check(&gtk_argc, &gtk_argv);
+  if (!gtk_init_check(&gtk_argc, &gtk_argv)) return false;
+  // Sizes from the host are its pixels: a GTK scale of 2 would make the window twice the
+  // size of the host's. Set on the display, not in the environment that the user's browser
+  // would inherit.
+  gdk_x11_display_set_window_scale(gdk_display_get_default(), 1);
+  return true;
 }
 
 int run(HelperApp* app, const HelperOptions& options) {

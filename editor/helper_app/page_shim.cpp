@@ -25,12 +25,11 @@ const char PAGE_SHIM_SCRIPT[] = R"JS((function () {
   if (typeof window.chrome !== "object" || window.chrome === null) window.chrome = {};
   Object.defineProperty(window.chrome, "webview", { value: webview, enumerable: true });
   Object.defineProperty(window, "__yawpaDeliver", {
-    value: function (texts) {
-      for (var i = 0; i < texts.length; ++i)
-        target.dispatchEvent(new MessageEvent("message", { data: String(texts[i]) }));
+    value: function (text) {
+      target.dispatchEvent(new MessageEvent("message", { data: String(text) }));
     },
   });
 })();
 )JS";
 
-const char PAGE_SHIM_DELIVER[] = R"JS(if (typeof window.__yawpaDeliver === "function") window.__yawpaDeliver(texts);)JS";
+const char PAGE_SHIM_DELIVER[] = R"JS(if (typeof window.__yawpaDeliver === "function") window.__yawpaDeliver(text);)JS";

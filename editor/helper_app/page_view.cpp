@@ -6,24 +6,11 @@
 
 #include "editor/helper_app/navigation_policy.h"
 #include "editor/helper_app/page_shim.h"
+#include "editor/helper_app/web_sandbox.h"
 
 namespace {
 
-void hand_over(PageView* page, GVariant* texts);
-
-// The texts as an array-like dictionary ("a{sv}", floating: keys "0".."n-1" and "length"):
-// WebKit passes numbers, strings and dictionaries to a script function, and refuses arrays.
-GVariant* texts_variant(const char* const* texts, size_t count) {
-  GVariantBuilder dictionary;
-  g_variant_builder_init(&dictionary, G_VARIANT_TYPE_VARDICT);
-  for (size_t i = 0; i < count; ++i) {
-    char key[24];
-    snprintf(key, sizeof key, "%zu", i);
-    g_variant_builder_add(&dictionary, "{sv}", key, g_variant_new_string(texts[i]));
-  }
-  g_variant_builder_add(&dictionary, "{sv}", "length", g_variant_new_double(double(count)));
-  return g_variant_builder_end(&dictionary);
-}
+void on_delivered(GObject* source, GAsyncResult* result, gpointer user_data);
 
 // The web address goes to the user's browser; a failure to start it changes nothing here.
 void open_externally(const char* uri) {
@@ -115,8 +102,18 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
   page->on_failed(page->user_data);
 }
 
+// Hands one text (UTF-8, no NUL) to the page's delivery function as its argument "text".
+void hand_over(PageView* page, const char* text) {
+  GVariantBuilder arguments;
+  g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&arguments, "{sv}", "text", g_variant_new_string(text));
+  ++page->calls_in_flight;
+  webkit_web_view_call_async_javascript_function(page->view, PAGE_SHIM_DELIVER, -1, g_variant_builder_end(&arguments),
+                                                 nullptr, nullptr, nullptr, on_delivered, page);
+}
+
 // One call is done (its result, or the error of a document without the shim, is of no
-// interest): the texts that waited meanwhile go next, all in one call.
+// interest): the text that waited longest goes next.
 void on_delivered(GObject* source, GAsyncResult* result, gpointer user_data) {
   PageView* page = static_cast<PageView*>(user_data);
   GError* error = nullptr;
@@ -124,21 +121,11 @@ void on_delivered(GObject* source, GAsyncResult* result, gpointer user_data) {
   if (value) g_object_unref(value);
   g_clear_error(&error);
   --page->calls_in_flight;
-  if (page->waiting == nullptr || page->waiting->len == 0) return;  // freed, or nothing waits
-  GVariant* texts = texts_variant(reinterpret_cast<const char* const*>(page->waiting->pdata), page->waiting->len);
-  g_ptr_array_set_size(page->waiting, 0);
-  page->waiting_bytes = 0;
-  hand_over(page, texts);
-}
-
-// Hands an array of texts ("as", floating) to the page's delivery function.
-void hand_over(PageView* page, GVariant* texts) {
-  GVariantBuilder arguments;
-  g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
-  g_variant_builder_add(&arguments, "{sv}", "texts", texts);
-  ++page->calls_in_flight;
-  webkit_web_view_call_async_javascript_function(page->view, PAGE_SHIM_DELIVER, -1, g_variant_builder_end(&arguments),
-                                                 nullptr, nullptr, nullptr, on_delivered, page);
+  if (page->waiting == nullptr || g_queue_is_empty(page->waiting)) return;  // freed, or nothing waits
+  char* text = static_cast<char*>(g_queue_pop_head(page->waiting));
+  page->waiting_bytes -= strlen(text);
+  hand_over(page, text);
+  g_free(text);
 }
 
 WebKitUserContentManager* make_content_manager(PageView* page) {
@@ -155,11 +142,12 @@ WebKitUserContentManager* make_content_manager(PageView* page) {
 }
 
 // An ephemeral context writes no cookies, caches or storage to the user's folders. WebKit's
-// sandbox stays on; it must see the page's folder to read the page.
-WebKitWebContext* make_context(const char* folder) {
+// sandbox is on wherever it can start. It needs no path of the page's: files are read
+// outside the sandboxed web process (measured with a page in a folder of its own).
+WebKitWebContext* make_context() {
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
-  webkit_web_context_set_sandbox_enabled(context, true);
-  webkit_web_context_add_path_to_sandbox(context, folder, true);
+  if (web_sandbox_usable()) webkit_web_context_set_sandbox_enabled(context, true);
+  else fprintf(stderr, "yawpa-editor: no sandbox for the page here (bubblewrap does not start)\n");
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
   return context;
@@ -183,10 +171,10 @@ GtkWidget* page_view_create(PageView* page, const char* page_path, LineStream* s
   if (page->page_uri == nullptr) return nullptr;
   page->folder = g_path_get_dirname(page_path);
   page->stream = stream;
-  page->waiting = g_ptr_array_new_with_free_func(g_free);
+  page->waiting = g_queue_new();
   page->on_failed = on_failed;
   page->user_data = user_data;
-  page->context = make_context(page->folder);
+  page->context = make_context();
   WebKitUserContentManager* content = make_content_manager(page);
   page->view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", page->context, "user-content-manager", content, nullptr));
@@ -205,19 +193,19 @@ void page_view_load(PageView* page) { webkit_web_view_load_uri(page->view, page-
 void page_view_post(PageView* page, const char* text, size_t length) {
   length = strnlen(text, length);
   if (!g_utf8_validate(text, gssize(length), nullptr)) return;
-  if (page->waiting->len == 0 && page->calls_in_flight < PAGE_CALLS_IN_FLIGHT) {
-    char* one = g_strndup(text, length);
-    hand_over(page, texts_variant(&one, 1));
-    g_free(one);
+  if (g_queue_is_empty(page->waiting) && page->calls_in_flight < PAGE_CALLS_IN_FLIGHT) {
+    char* copy = g_strndup(text, length);
+    hand_over(page, copy);
+    g_free(copy);
     return;
   }
   if (length > PAGE_WAITING_LIMIT - page->waiting_bytes) return;
-  g_ptr_array_add(page->waiting, g_strndup(text, length));
+  g_queue_push_tail(page->waiting, g_strndup(text, length));
   page->waiting_bytes += length;
 }
 
 void page_view_free(PageView* page) {
-  if (page->waiting) g_ptr_array_free(page->waiting, true);
+  if (page->waiting) g_queue_free_full(page->waiting, g_free);
   if (page->context) g_object_unref(page->context);
   g_free(page->page_uri);
   g_free(page->folder);

@@ -4,9 +4,9 @@
 //
 // Texts for the page are handed to WebKit as the argument of a call, never as script source,
 // so no text needs escaping. At most PAGE_CALLS_IN_FLIGHT calls wait in WebKit at a time;
-// texts that come while they do wait here, up to PAGE_WAITING_LIMIT bytes, and then go in one
-// call. Texts that reach the view before the page's document exists are dropped there: the
-// page asks for every value ("g") once it listens.
+// texts that come while they do wait here, in order, up to PAGE_WAITING_LIMIT bytes, and go
+// as calls end. Texts that reach the view before the page's document exists are dropped
+// there: the page asks for every value ("g") once it listens.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +30,7 @@ struct PageView {
   char* folder;              // the page's folder, the only one the view may show
   LineStream* stream;        // where the page's messages go, as "p TEXT" lines
   unsigned calls_in_flight;
-  GPtrArray* waiting;        // texts (UTF-8, no NUL) not yet handed to WebKit
+  GQueue* waiting;           // texts (UTF-8, no NUL, g_malloc'd) not yet handed to WebKit
   size_t waiting_bytes;
   PageViewFailedFn on_failed;
   void* user_data;
