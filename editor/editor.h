@@ -1,7 +1,8 @@
 // The web editor's public face: what the VST3 view and the LV2 UI call to show the page, and
 // what the page's message handler (the news store) calls to answer it. An editor runs the
-// page on a thread of its own; the adapter's parameter callbacks always come back on the host
-// thread that created the editor.
+// page on a thread of its own (Windows) or in a process of its own, read by a thread of the
+// editor's (Linux; "editor thread" below means that reader thread there); the adapter's
+// parameter callbacks always come back on the host thread that created the editor.
 #pragma once
 
 #include <cstdint>
@@ -30,12 +31,15 @@ struct EditorMessageHandler {
 };
 
 // Opens an editor into parent (is_child 1) or as a top-level window (0); returns only when the
-// page's browser control is ready, or null with nothing left behind. [host UI thread]
+// page's browser control is ready (Linux: the editor process has said its window exists,
+// within 10 s), or null with nothing left behind. On Linux parent is an X11 window id cast to
+// a pointer. [host UI thread]
 Editor* editor_create(uint8_t is_child, void* parent, const EditorCallbacks* callbacks,
                       const EditorMessageHandler* message_handler, int32_t width, int32_t height,
                       uint64_t parameter_count);
 
-// Shows a parameter value in the page. [host UI thread, editor thread or any other thread]
+// Shows a parameter value in the page. On Linux it only queues the value and never waits.
+// [host UI thread, editor thread or any other thread]
 void editor_set_value(Editor* editor, uint64_t index, float value);
 
 // Posts "m " + text to the page. [editor thread; host UI thread outside parameter callbacks]
@@ -65,5 +69,6 @@ void editor_set_size(Editor* editor, int32_t width, int32_t height);
 // editor. [host UI thread]
 bool editor_get_size(const Editor* editor, int32_t* width, int32_t* height);
 
-// Tears the editor down and frees it; blocks until its thread has finished. [host UI thread]
+// Tears the editor down and frees it; blocks until its thread has finished (Linux: and its
+// process has exited, or has been killed after a bounded wait). [host UI thread]
 void editor_destroy(Editor* editor);

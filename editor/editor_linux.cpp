@@ -162,6 +162,10 @@ bool arguments_ok(uint8_t is_child, uintptr_t parent, const EditorCallbacks* cal
 
 }  // namespace
 
+uint32_t editor_linux_get_all_answers(const Editor* editor) {
+  return editor->outbox.answers_taken.load(std::memory_order_relaxed);
+}
+
 void editor_linux_set_timeouts(int ready_ms, int grace_ms) {
   ready_timeout_ms.store(ready_ms);
   exit_grace_ms.store(grace_ms);

@@ -70,6 +70,10 @@ void* editor_reader_main(void* arg);
 // Wakes the reader thread. [any thread]
 void editor_kick(Editor* editor);
 
+// How many answers to the page's "g" have been handed to the socket, for tests that watch a
+// real page ask. [any thread]
+uint32_t editor_linux_get_all_answers(const Editor* editor);
+
 // Tests shorten the waits so that a process that never answers fails fast. [before any
 // editor opens]
 void editor_linux_set_timeouts(int ready_ms, int exit_grace_ms);

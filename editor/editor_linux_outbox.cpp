@@ -69,6 +69,7 @@ void take_all_values(Outbox* outbox, OutLine* line) {
   unlink_head(outbox);
   slot->queued = 0;
   slot->index = 0;
+  outbox->answers_taken.fetch_add(1, std::memory_order_relaxed);
 }
 
 void take_slot(Outbox* outbox, OutLine* line) {
@@ -114,7 +115,14 @@ OutNode* new_text_node(const char* text, size_t length) {
 }  // namespace
 
 bool outbox_init(Outbox* outbox, uint32_t parameter_count, const std::atomic<uint32_t>* values) {
-  *outbox = Outbox{};
+  outbox->head = outbox->tail = nullptr;
+  outbox->all_values_slot = OutNode{};
+  outbox->size_slot = OutNode{};
+  outbox->values = nullptr;
+  outbox->text_bytes = 0;
+  outbox->answers_taken.store(0);
+  outbox->closed = 0;
+  outbox->value_slots = nullptr;
   if (parameter_count == 0 || parameter_count > 65536) return false;
   outbox->value_slots = static_cast<OutNode*>(calloc(parameter_count, sizeof(OutNode)));
   if (outbox->value_slots == nullptr) return false;

@@ -43,6 +43,7 @@ struct Outbox {
   const std::atomic<uint32_t>* values;   // the editor's cache, read by the "g" answer
   uint32_t parameter_count;
   size_t text_bytes;                     // bytes of the queued text lines
+  std::atomic<uint32_t> answers_taken;   // "g" answers whose last line has been taken
   uint8_t closed;                        // the process is gone: everything is refused
 };
 

@@ -16,6 +16,9 @@ class LinuxEditorLife : public testing::Test {
  protected:
   void SetUp() override {
     editor_linux_set_timeouts(5000, 300);
+    // One editor first, so that what runtimes start once (a sanitizer's own thread) is in
+    // the baseline; a leak per editor still shows in every later one.
+    editor_destroy(open_fake(&recorder, "ready"));
     before = take_census();
     ASSERT_FALSE(before.children);
   }

@@ -55,6 +55,7 @@ TEST_F(OutboxFixture, WritesTheGetAllAnswerFromTheCacheAsItIsTaken) {
   const std::vector<std::string> expected = {"p s 00000000 00000000\n", "p s 00000001 7fc00001\n",
                                              "p s 00000002 00000000\n", "p s 00000003 ff800000\n"};
   EXPECT_EQ(TakeAll(), expected);
+  EXPECT_EQ(outbox.answers_taken.load(), 1u) << "the answer that started over counts once";
 }
 
 TEST_F(OutboxFixture, RefusesTextBeyondItsLimitsAndEverythingOnceClosed) {
