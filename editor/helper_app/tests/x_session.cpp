@@ -24,6 +24,7 @@ namespace {
 
 pid_t server = 0;
 Display* display = nullptr;
+std::string runtime_folder;
 
 // Starts Xvfb and reads the display number it chose; empty on failure.
 std::string start_server() {
@@ -58,6 +59,13 @@ class XServerEnvironment : public testing::Environment {
     // WebKit's processes outlive a killed editor process for a moment: as their subreaper
     // the tests see them, wait for them, and find any that stay.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
+    // WebKit leaves a note per sandboxed web process in the user's runtime folder (on a
+    // desktop a memory file system emptied at log-out; without one, ~/.cache): the tests
+    // give the editors a runtime folder of their own and remove it.
+    char pattern[] = "/tmp/yawpa-editor-runtime-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    runtime_folder = pattern;
+    setenv("XDG_RUNTIME_DIR", pattern, 1);
     const std::string name = start_server();
     ASSERT_FALSE(name.empty()) << "Xvfb did not start";
     setenv("DISPLAY", name.c_str(), 1);
@@ -70,6 +78,7 @@ class XServerEnvironment : public testing::Environment {
       kill(server, SIGTERM);
       waitpid(server, nullptr, 0);
     }
+    if (!runtime_folder.empty()) std::system(("rm -rf '" + runtime_folder + "'").c_str());
   }
 };
 
