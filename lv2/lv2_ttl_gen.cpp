@@ -1,10 +1,11 @@
 // Writes the bundle's description files from the parameter table, at build time, so that the
 // ports a host sees can never drift from what the binary does:
-//   lv2_ttl_gen <bundle folder> <binary file name> [windows-ui]
+//   lv2_ttl_gen <bundle folder> <binary file name> [windows-ui | x11-ui]
 // writes manifest.ttl (the plug-in URI, its binary, its data file) and korvo-yawpa.ttl (the
-// plug-in with its 39 ports). With "windows-ui" both also declare the UI that the same binary
-// exports (the Windows build, whose editor runs in WebView2). Runs natively, or under Wine for
-// the Windows build.
+// plug-in with its 39 ports). With a UI kind both also declare the UI that the same binary
+// exports: "windows-ui" for the Windows build, whose editor runs in WebView2, "x11-ui" for the
+// Linux build, whose editor process embeds its window into the host's X11 window. Runs
+// natively, or under Wine for the Windows build.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,13 +109,33 @@ void add_port(std::string* out, const std::string& body, bool last) {
 
 constexpr const char* kUiUri = YAWPA_LV2_URI "#ui";
 
-// The UI: a Windows window, embedded when the host gives a parent, with the idle interface;
-// it wants every control port's value (inputs to show the host's values, outputs for the
-// meters), as plain floats.
-std::string ui_data() {
-  std::string s = std::string("<") + kUiUri + ">\n\ta ui:WindowsUI ;\n";
-  s += "\tlv2:optionalFeature ui:parent , ui:touch , ui:idleInterface , log:log , urid:map ;\n";
-  s += "\tlv2:extensionData ui:idleInterface ;\n";
+// What differs between the two UIs' descriptions.
+struct UiKind {
+  const char* argument;           // on the command line
+  const char* type;               // the UI's class
+  const char* required_features;  // null: none
+  const char* optional_features;
+  const char* extension_data;
+};
+
+// Windows: a window, embedded when the host gives a parent, a window of its own otherwise.
+// X11: the editor process needs the host's window to embed into, and hears the host's size
+// through ui:resize (both ways: a host's resize feature is told the size, and the UI's own
+// resize interface lets the host resize it).
+const UiKind kUiKinds[] = {
+    {"windows-ui", "ui:WindowsUI", nullptr, "ui:parent , ui:touch , ui:idleInterface , log:log , urid:map",
+     "ui:idleInterface"},
+    {"x11-ui", "ui:X11UI", "ui:parent", "ui:touch , ui:resize , ui:idleInterface , log:log , urid:map",
+     "ui:idleInterface , ui:resize"},
+};
+
+// The UI with the idle interface; it wants every control port's value (inputs to show the
+// host's values, outputs for the meters), as plain floats.
+std::string ui_data(const UiKind& kind) {
+  std::string s = std::string("<") + kUiUri + ">\n\ta " + kind.type + " ;\n";
+  if (kind.required_features) s += std::string("\tlv2:requiredFeature ") + kind.required_features + " ;\n";
+  s += std::string("\tlv2:optionalFeature ") + kind.optional_features + " ;\n";
+  s += std::string("\tlv2:extensionData ") + kind.extension_data + " ;\n";
   s += "\tui:portNotification\n";
   for (uint32_t port = LV2_PORT_FIRST_INPUT; port < LV2_PORT_COUNT; ++port) {
     s += "\t\t[ ui:plugin <" YAWPA_LV2_URI "> ; ui:portIndex " + std::to_string(port) +
@@ -123,7 +144,7 @@ std::string ui_data() {
   return s;
 }
 
-std::string plugin_data(bool with_ui) {
+std::string plugin_data(const UiKind* ui) {
   std::string s =
       "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
       "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
@@ -149,7 +170,7 @@ std::string plugin_data(bool with_ui) {
   // and hosts that offer none must be able to load it.
   s += "\tlv2:optionalFeature urid:map , log:log , lv2:hardRTCapable ;\n";
   s += "\tlv2:extensionData state:interface ;\n";
-  if (with_ui) s += std::string("\tui:ui <") + kUiUri + "> ;\n";
+  if (ui) s += std::string("\tui:ui <") + kUiUri + "> ;\n";
   s += "\tlv2:port\n";
   add_port(&s,
            "\t\ta lv2:InputPort , lv2:AudioPort ;\n\t\tlv2:index 0 ;\n\t\tlv2:symbol \"in\" ;\n"
@@ -169,21 +190,21 @@ std::string plugin_data(bool with_ui) {
            false);
   for (uint32_t p = 0; p < PARAM_INPUT_COUNT; ++p) add_port(&s, input_port(p), false);
   for (uint32_t i = 0; i < PARAM_OUTPUT_COUNT; ++i) add_port(&s, output_port(i), i + 1 == PARAM_OUTPUT_COUNT);
-  if (with_ui) s += "\n" + ui_data();
+  if (ui) s += "\n" + ui_data(*ui);
   return s;
 }
 
-std::string manifest(const char* binary, bool with_ui) {
+std::string manifest(const char* binary, const UiKind* ui) {
   std::string s = std::string(
                       "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
                       "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n") +
-                  (with_ui ? "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n" : "") +
+                  (ui ? "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n" : "") +
                   "\n<" YAWPA_LV2_URI ">\n"
                   "\ta lv2:Plugin ;\n"
                   "\tlv2:binary <" +
                   binary + "> ;\n\trdfs:seeAlso <" + kDataFile + "> .\n";
-  if (with_ui) {
-    s += std::string("\n<") + kUiUri + ">\n\ta ui:WindowsUI ;\n\tui:binary <" + binary + "> ;\n\trdfs:seeAlso <" +
+  if (ui) {
+    s += std::string("\n<") + kUiUri + ">\n\ta " + ui->type + " ;\n\tui:binary <" + binary + "> ;\n\trdfs:seeAlso <" +
          kDataFile + "> .\n";
   }
   return s;
@@ -196,17 +217,25 @@ bool write_file(const std::string& path, const std::string& text) {
   return std::fclose(f) == 0 && ok;
 }
 
+// The UI kind a command-line argument names, or null.
+const UiKind* ui_kind(const char* argument) {
+  for (const UiKind& kind : kUiKinds) {
+    if (std::strcmp(argument, kind.argument) == 0) return &kind;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool with_ui = argc == 4 && std::strcmp(argv[3], "windows-ui") == 0;
-  if (argc != 3 && !with_ui) {
-    std::fprintf(stderr, "usage: lv2_ttl_gen <bundle folder> <binary file name> [windows-ui]\n");
+  const UiKind* ui = argc == 4 ? ui_kind(argv[3]) : nullptr;
+  if (argc != 3 && !ui) {
+    std::fprintf(stderr, "usage: lv2_ttl_gen <bundle folder> <binary file name> [windows-ui | x11-ui]\n");
     return 2;
   }
   const std::string dir = argv[1];
-  if (!write_file(dir + "/manifest.ttl", manifest(argv[2], with_ui)) ||
-      !write_file(dir + "/" + kDataFile, plugin_data(with_ui))) {
+  if (!write_file(dir + "/manifest.ttl", manifest(argv[2], ui)) ||
+      !write_file(dir + "/" + kDataFile, plugin_data(ui))) {
     std::fprintf(stderr, "lv2_ttl_gen: cannot write into %s\n", argv[1]);
     return 1;
   }

@@ -1,6 +1,7 @@
-// The LV2 UI: instantiate, cleanup, port_event, the idle interface and the editor callbacks.
-// The host calls all of them on its UI thread, and the editor calls the callbacks on that same
-// thread (it relays the page's gestures there), so nothing here needs a lock.
+// The LV2 UI: instantiate, cleanup, port_event, the idle and resize interfaces and the editor
+// callbacks. The host calls all of them on its UI thread, and the editor calls the callbacks
+// on that same thread (on Windows it relays the page's gestures there, on Linux editor_idle
+// runs them), so nothing here needs a lock.
 #include "lv2/lv2_ui.h"
 
 #include <cmath>
@@ -25,8 +26,9 @@ constexpr uint32_t FLOAT_PROTOCOL = 0;  // port_event / write format of a plain 
 
 Lv2Ui* ui_of(void* handle) { return static_cast<Lv2Ui*>(handle); }
 
-// The bundle folder holds "index.html" and "WebView2Loader.dll"; the editor wants it without a
-// trailing separator, which hosts usually give.
+// The bundle folder holds "index.html" and the browser's loader ("WebView2Loader.dll" on
+// Windows, the "yawpa-editor" process on Linux); the editor wants it without a trailing
+// separator, which hosts usually give.
 const char* bundle_dir(void* ui) { return ui_of(ui)->bundle_path; }
 
 char* copy_folder(const char* path) {
@@ -39,8 +41,8 @@ char* copy_folder(const char* path) {
   return out;
 }
 
-// The features instantiate reads: the log and map as the plug-in reads them, then parent and
-// touch in order (a later duplicate wins).
+// The features instantiate reads: the log and map as the plug-in reads them, then parent,
+// touch and (Linux) resize in order (a later duplicate wins).
 void read_features(Lv2Ui* ui, const LV2_Feature* const* features, void** parent) {
   LV2_Log_Log* log = nullptr;
   lv2_features_query(features, LV2_LOG__log, &log, false, LV2_URID__map, &ui->map, false, nullptr);
@@ -53,6 +55,12 @@ void read_features(Lv2Ui* ui, const LV2_Feature* const* features, void** parent)
       ui->touch = *static_cast<const LV2UI_Touch*>((*f)->data);
       ui->touch_available = ui->touch.touch != nullptr;
     }
+#if !defined(_WIN32)
+    if (strcmp((*f)->URI, LV2_UI__resize) == 0 && (*f)->data) {
+      ui->resize = *static_cast<const LV2UI_Resize*>((*f)->data);
+      ui->resize_available = ui->resize.ui_resize != nullptr;
+    }
+#endif
   }
 }
 
@@ -93,6 +101,8 @@ LV2UI_Handle ui_instantiate(const LV2UI_Descriptor*, const char*, const char* bu
     return nullptr;
   }
   *widget = editor_web_window(ui->editor);
+  // An X11 host sizes its window to the widget only when told; Windows hosts read the window.
+  if (ui->resize_available) ui->resize.ui_resize(ui->resize.handle, UI_WIDTH, UI_HEIGHT);
   return ui;
 }
 
@@ -120,7 +130,8 @@ void ui_port_event(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t f
   }
 }
 
-// The editor runs its own thread; the UI never asks the host to close it.
+// Runs the page's gestures that wait for this thread (Linux); the UI never asks the host to
+// close it.
 int ui_idle(LV2UI_Handle handle) {
   editor_idle(ui_of(handle)->editor);
   return 0;
@@ -128,9 +139,29 @@ int ui_idle(LV2UI_Handle handle) {
 
 const LV2UI_Idle_Interface kIdle = {ui_idle};
 
+#if defined(_WIN32)
 const void* ui_extension_data(const char* uri) {
   return uri && strcmp(uri, LV2_UI__idleInterface) == 0 ? &kIdle : nullptr;
 }
+#else
+// The host resized its window: the editor's window follows. Sizes the editor does not take
+// (0, negative, huge) change nothing and are refused.
+int ui_resize(LV2UI_Feature_Handle handle, int width, int height) {
+  if (width < 1 || height < 1 || width > EDITOR_MAX_SIDE || height > EDITOR_MAX_SIDE) return 1;
+  editor_set_size(ui_of(handle)->editor, width, height);
+  return 0;
+}
+
+// The interface's handle is unused: hosts call it with the UI's own handle.
+const LV2UI_Resize kResize = {nullptr, ui_resize};
+
+const void* ui_extension_data(const char* uri) {
+  if (!uri) return nullptr;
+  if (strcmp(uri, LV2_UI__idleInterface) == 0) return &kIdle;
+  if (strcmp(uri, LV2_UI__resize) == 0) return &kResize;
+  return nullptr;
+}
+#endif
 
 // ---- Editor callbacks [host UI thread] ----
 

@@ -1,7 +1,9 @@
-// Lv2Ui: the LV2 UI exported from the plug-in's own binary (Windows only: the editor runs in
-// WebView2). It shows the web editor in the host's window and talks to the plug-in only the
-// LV2 way: the page's gestures go to the host through its write function, bracketed by the
-// touch feature when offered, and the host reports port values back through port_event.
+// Lv2Ui: the LV2 UI exported from the plug-in's own binary (a Windows window shown by WebView2,
+// or on Linux an X11 window of the editor process). It shows the web editor in the host's
+// window and talks to the plug-in only the LV2 way: the page's gestures go to the host
+// through its write function, bracketed by the touch feature when offered, and the host
+// reports port values back through port_event. On Linux the page's gestures reach the host
+// in the idle call, on the host's UI thread.
 // Values in the editor are engine values; ports differ only for the bypass (port 34 holds
 // the enabled state), and both directions share the plug-in's port conversion.
 #pragma once
@@ -23,6 +25,8 @@ struct Lv2Ui {
   LV2UI_Controller controller; // passed back to write
   bool touch_available;        // the host offered LV2_UI__touch
   LV2UI_Touch touch;           // copy of the touch feature's record
+  bool resize_available;       // the host offered LV2_UI__resize (Linux only)
+  LV2UI_Resize resize;         // copy of the resize feature's record, told the editor's size
 };
 
 // The descriptor lv2ui_descriptor(0) returns: URI = the plug-in URI + "#ui".

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Writes the release archives: one for Windows x86-64 and one for Linux x86-64, each holding
-# both bundles (korvo-yawpa.vst3 and korvo-yawpa.lv2) and a short install note.
+# both bundles (korvo-yawpa.vst3 and korvo-yawpa.lv2, on Linux with the editor process
+# yawpa-editor beside each binary) and a short install note.
 # Usage: scripts/package.sh                  builds both targets, writes dist/
 #        scripts/package.sh BUILD_DIR OUT_DIR  archives one built tree into OUT_DIR
 # The version in the archive names is the CMake project version the tree was built with.
@@ -33,7 +34,10 @@ EOF
   korvo-yawpa.vst3   into  ~/.vst3  (you only) or  /usr/lib/vst3  (all users)
   korvo-yawpa.lv2    into  ~/.lv2   (you only) or  /usr/lib/lv2   (all users)
 
-On Linux hosts show their own parameter view: the editor exists only on Windows.
+The editor is shown by yawpa-editor, beside the plug-in in both bundles (keep it there), with
+WebKitGTK 4.1 and GTK 3: on Debian and Ubuntu the package libwebkit2gtk-4.1-0 (it brings
+libgtk-3-0), on Fedora webkit2gtk4.1. The plug-ins themselves need neither: without them
+they work and hosts show their own parameter view instead of the editor.
 EOF
   fi
 }
@@ -54,6 +58,12 @@ package_tree() {  # build_dir out_dir
     return 1
   fi
   [ -f "$lv2/manifest.ttl" ] || { echo "package: no built LV2 bundle in $lv2" >&2; return 1; }
+  # On Linux the editor opens only with its process beside each binary.
+  if [ "$system" = Linux ]; then
+    for editor in "$vst3/Contents/x86_64-linux/yawpa-editor" "$lv2/yawpa-editor"; do
+      [ -x "$editor" ] || echo "package: warning: no editor process $editor; the editor will not open" >&2
+    done
+  fi
   local name
   name=korvo-yawpa-$version-$(echo "$system" | tr '[:upper:]' '[:lower:]')-x86_64
   mkdir -p "$out"

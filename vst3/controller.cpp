@@ -270,7 +270,7 @@ Vst3PlugView* VST3_API controller_create_view(void* self, const char* name) {
   return view_face(view);
 }
 #else
-// This build has no editor (Linux: the editor needs WebView2): no view, whatever the name.
+// This build has no editor: no view, whatever the name.
 Vst3PlugView* VST3_API controller_create_view(void*, const char*) { return nullptr; }
 #endif
 

@@ -1,7 +1,9 @@
 // The plug-in factory: one static object describing the processor and controller classes
-// and creating their instances. It has no mutable state, so any thread may call it.
+// and creating their instances. Its only mutable state is the host context on Linux (an
+// atomic pointer), so any thread may call it.
 #include "vst3/factory.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "vst3/classes.h"
@@ -122,7 +124,19 @@ vst3_result VST3_API factory_create_instance(void*, const char* cid, const char*
   return VST3_OK;
 }
 
+#if defined(_WIN32)
 vst3_result VST3_API factory_set_host_context(void*, Vst3Unknown*) { return VST3_NOT_IMPLEMENTED; }
+#else
+// Linux hosts may offer their run loop only here (the SDK's validator does), and editor views
+// look for it here when their frame has none. Not referenced: the host keeps its context
+// for as long as the module is loaded, and a later call replaces it.
+std::atomic<Vst3Unknown*> g_host_context{nullptr};
+
+vst3_result VST3_API factory_set_host_context(void*, Vst3Unknown* context) {
+  g_host_context.store(context, std::memory_order_release);
+  return VST3_OK;
+}
+#endif
 
 const Vst3PluginFactoryTable kFactoryTable = {
     factory_query_interface,         // 0 queryInterface
@@ -149,3 +163,7 @@ extern "C"
     Vst3PluginFactory* VST3_API GetPluginFactory() {
   return &g_factory;
 }
+
+#if !defined(_WIN32)
+Vst3Unknown* vst3_factory_host_context() { return g_host_context.load(std::memory_order_acquire); }
+#endif

@@ -11,3 +11,8 @@ extern "C" Vst3PluginFactory* VST3_API GetPluginFactory();
 // (IComponent, IEditController), or null when memory runs out. [host main thread]
 void* processor_create();
 void* controller_create();
+
+#if !defined(_WIN32)
+// The host context last given to the factory's setHostContext, or null. [any thread]
+Vst3Unknown* vst3_factory_host_context();
+#endif

@@ -1,17 +1,14 @@
 // The editor view's IPlugView face and the edit functions behind the page's gestures. The
 // host calls every operation on its UI thread, which is also the thread the editor calls the
-// edit functions on, so the controller and its handler are used here without a lock.
+// edit functions on, so the controller and its handler are used here without a lock. What
+// differs between the platforms is the parent's platform type and what drives the editor's
+// idle work (view_idle.h); sizes go through the editor on both.
 #include "vst3/view.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
 
 #include "dsp/params.h"
 #include "editor/editor.h"
@@ -24,53 +21,26 @@
 
 namespace {
 
-constexpr UINT TIMER_PERIOD_MS = 20;
-// SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER: a size change only.
-constexpr UINT RESIZE_FLAGS = 0x216;
+#if defined(_WIN32)
+constexpr const char* kPlatformType = VST3_PLATFORM_TYPE_HWND;
+#else
+constexpr const char* kPlatformType = VST3_PLATFORM_TYPE_X11;
+#endif
 
 PluginView* view_of(void* self) { return static_cast<PluginView*>(self); }
-
-HWND editor_window(Editor* editor) { return static_cast<HWND>(editor_web_window(editor)); }
 
 // ---- Editor callbacks [host UI thread] ----
 
 const char* loader_dir(void*) { return vst3_module_folder(); }
 const char* resources_dir(void*) { return vst3_resources_folder(); }
 
-// The timer's id is the view's address.
-void CALLBACK view_timer(HWND, UINT, UINT_PTR id, DWORD) {
-  PluginView* v = reinterpret_cast<PluginView*>(id);
-  if (v->editor) editor_idle(v->editor);
-}
-
-// Stops the timer and closes the editor; the timer always goes first, so that it never runs
-// with an editor that is gone.
+// Stops the idle calls and closes the editor; the idle calls always go first, so that they
+// never run with an editor that is gone.
 void view_close(PluginView* v) {
   if (!v->editor) return;
-  if (v->timer_window) {
-    KillTimer(static_cast<HWND>(v->timer_window), v->timer_id);
-    DestroyWindow(static_cast<HWND>(v->timer_window));
-  }
-  v->timer_window = nullptr;
-  v->timer_id = 0;
+  view_idle_stop(v);
   editor_destroy(v->editor);
   v->editor = nullptr;
-}
-
-// The 20 ms timer lives on a hidden message-only window that this thread creates: Windows
-// starts a timer only on a window of the calling thread, and the editor's own window belongs
-// to the editor thread. A system window class needs no registration.
-bool view_start_timer(PluginView* v) {
-  HWND w = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-  if (!w) return false;
-  const UINT_PTR id = SetTimer(w, reinterpret_cast<UINT_PTR>(v), TIMER_PERIOD_MS, view_timer);
-  if (!id) {
-    DestroyWindow(w);
-    return false;
-  }
-  v->timer_window = w;
-  v->timer_id = id;
-  return true;
 }
 
 // Every value the controller holds, inputs then outputs, so the page starts in step.
@@ -89,11 +59,13 @@ vst3_result view_attach(PluginView* v, void* parent) {
   };
   const EditorCallbacks callbacks = {v, "vst3", loader_dir, resources_dir, view_param_begin, view_param_set,
                                      view_param_end};
+  // Without a way to run idle work no gesture could reach the host: no editor then.
+  if (!view_idle_prepare(v)) return VST3_FALSE;
   v->editor = editor_create(1, parent, &callbacks, kNews.handler ? &kNews : nullptr, VIEW_DEFAULT_WIDTH,
                             VIEW_DEFAULT_HEIGHT, PARAM_COUNT);
-  if (!v->editor) return VST3_FALSE;
-  if (!view_start_timer(v)) {
-    editor_destroy(v->editor);
+  if (!v->editor || !view_idle_start(v)) {
+    view_idle_stop(v);
+    if (v->editor) editor_destroy(v->editor);
     v->editor = nullptr;
     return VST3_FALSE;
   }
@@ -147,15 +119,16 @@ uint32_t VST3_API view_release(void* self) {
   return static_cast<uint32_t>(left);
 }
 
-bool is_hwnd(const char* type) { return type && strcmp(type, VST3_PLATFORM_TYPE_HWND) == 0; }
+bool is_supported(const char* type) { return type && strcmp(type, kPlatformType) == 0; }
 
 vst3_result VST3_API view_is_platform_type_supported(void*, const char* type) {
-  return is_hwnd(type) ? VST3_OK : VST3_FALSE;
+  return is_supported(type) ? VST3_OK : VST3_FALSE;
 }
 
+// parent: an HWND on Windows, the X11 window's id itself on Linux.
 vst3_result VST3_API view_attached(void* self, void* parent, const char* type) {
   PluginView* v = view_of(self);
-  if (!is_hwnd(type) || v->editor) return VST3_INVALID_ARGUMENT;
+  if (!is_supported(type) || v->editor) return VST3_INVALID_ARGUMENT;
   return view_attach(v, parent);
 }
 
@@ -173,10 +146,10 @@ vst3_result VST3_API view_get_size(void* self, Vst3ViewRect* rect) {
   if (!rect) return VST3_INVALID_ARGUMENT;
   PluginView* v = view_of(self);
   *rect = Vst3ViewRect{0, 0, 0, 0};
-  RECT r;
-  if (v->editor && GetWindowRect(editor_window(v->editor), &r)) {
-    rect->right = r.right - r.left;
-    rect->bottom = r.bottom - r.top;
+  int32_t width = 0, height = 0;
+  if (v->editor && editor_get_size(v->editor, &width, &height)) {
+    rect->right = width;
+    rect->bottom = height;
   }
   if (rect->right <= 0 || rect->bottom <= 0) *rect = Vst3ViewRect{0, 0, VIEW_DEFAULT_WIDTH, VIEW_DEFAULT_HEIGHT};
   return VST3_OK;
@@ -186,8 +159,12 @@ vst3_result VST3_API view_on_size(void* self, Vst3ViewRect* rect) {
   if (!rect) return VST3_INVALID_ARGUMENT;
   PluginView* v = view_of(self);
   if (!v->editor) return VST3_FALSE;
-  SetWindowPos(editor_window(v->editor), nullptr, 0, 0, rect->right - rect->left, rect->bottom - rect->top,
-               RESIZE_FLAGS);
+  // A host's rectangle may be anything: the width and height are formed in 64 bits, and the
+  // editor ignores sizes outside its range.
+  const int64_t width = int64_t(rect->right) - rect->left, height = int64_t(rect->bottom) - rect->top;
+  if (width >= 1 && height >= 1 && width <= EDITOR_MAX_SIDE && height <= EDITOR_MAX_SIDE) {
+    editor_set_size(v->editor, static_cast<int32_t>(width), static_cast<int32_t>(height));
+  }
   return VST3_OK;
 }
 

@@ -1,13 +1,15 @@
 // PluginView: the IPlugView the controller creates for "editor". It opens the web editor in
 // the host's window, reports and applies its size, drives the editor's idle entry from a
-// 20 ms timer, and turns the page's gestures into the host's beginEdit / performEdit /
-// endEdit with normalised values while keeping the controller's plain values in step. Values
-// travelling the other way (host to page) go through the controller, which calls
-// editor_set_value for every open view. Windows only: the editor runs in WebView2.
+// 20 ms timer (and on Linux the editor's wake descriptor, both through the host's run loop),
+// and turns the page's gestures into the host's beginEdit / performEdit / endEdit with
+// normalised values while keeping the controller's plain values in step. Values travelling
+// the other way (host to page) go through the controller, which calls editor_set_value for
+// every open view. The parent is an HWND on Windows and an X11 window id on Linux.
 #pragma once
 
 #include <cstdint>
 
+#include "vst3/view_idle.h"
 #include "vst3/vst3_view.h"
 
 struct Editor;
@@ -16,11 +18,10 @@ struct PluginController;
 struct PluginView {
   const Vst3PlugViewTable* plug_view;  // the IPlugView table
   int32_t reference_count;             // plain
-  Vst3PlugFrame* frame;                // stored by setFrame, not referenced, not used
+  Vst3PlugFrame* frame;                // stored by setFrame, not referenced; asked for the run loop (Linux)
   Editor* editor;                      // null while detached
   PluginController* controller;        // the owner, not referenced; null once it is gone
-  uintptr_t timer_id;                  // SetTimer's result while attached
-  void* timer_window;                  // hidden window of the host thread carrying the timer
+  ViewIdle idle;                       // what drives editor_idle while attached
 };
 
 // The default editor size in pixels, also what getSize reports while detached.

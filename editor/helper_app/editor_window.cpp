@@ -71,6 +71,18 @@ int on_x_error(Display*, XErrorEvent* error) {
   return 0;
 }
 
+// The size the window wants, told to the embedder as the base of its size hints: suil's X11
+// wrappers (jalv, Ardour) size the host's socket from the base and minimum sizes in
+// WM_NORMAL_HINTS, and GTK writes 0 by 0 there by itself, which shows no editor at all.
+void hint_size(GtkWidget* window, int32_t width, int32_t height) {
+  GdkGeometry geometry = {};
+  geometry.base_width = width;
+  geometry.base_height = height;
+  geometry.min_width = 1;
+  geometry.min_height = 1;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &geometry, GdkWindowHints(GDK_HINT_BASE_SIZE | GDK_HINT_MIN_SIZE));
+}
+
 }  // namespace
 
 bool editor_window_create(EditorWindow* window, uint32_t parent_xid, int32_t width, int32_t height, GtkWidget* content,
@@ -84,6 +96,7 @@ bool editor_window_create(EditorWindow* window, uint32_t parent_xid, int32_t wid
   if (window->window == nullptr) return false;
   if (parent_xid == 0) gtk_window_set_title(GTK_WINDOW(window->window), "Yawpa");
   gtk_window_set_default_size(GTK_WINDOW(window->window), width, height);
+  hint_size(window->window, width, height);
   gtk_container_add(GTK_CONTAINER(window->window), content);
   g_signal_connect(window->window, "destroy", G_CALLBACK(on_destroy), window);
   g_signal_connect(window->window, "map-event", G_CALLBACK(on_map), window);
@@ -98,6 +111,7 @@ void editor_window_resize(EditorWindow* window, int32_t width, int32_t height) {
   // The size alone is forgotten at the next size request; the default size alone does not
   // resize a window that is shown. Both together do.
   gtk_window_set_default_size(GTK_WINDOW(window->window), width, height);
+  hint_size(window->window, width, height);
   gtk_window_resize(GTK_WINDOW(window->window), width, height);
 }
 

@@ -1,6 +1,6 @@
 // The UI as an LV2 host finds it in a Windows bundle's description, read by lilv: the
 // description is generated here natively, exactly as the Windows build writes it, into a
-// bundle of its own. And the Linux bundle, whose binary has no UI, declares none.
+// bundle of its own; and the Linux bundle's X11 UI, as built.
 #include <gtest/gtest.h>
 
 #include <lilv/lilv.h>
@@ -43,29 +43,32 @@ struct World {
   }
 };
 
-TEST(UiDescription, TheWindowsBundleDeclaresTheUiOfItsOwnBinary) {
+// The bundle's one UI, of the bundle's own binary, with its type and its feature lists as
+// read by lilv, and one float notification for every control port, inputs and outputs.
+struct Expected {
+  const char* bundle;
+  const char* type;
+  std::set<std::string> required, optional, extension_data;
+};
+
+void expect_ui(const Expected& e) {
   World w;
-  const LilvPlugin* p = w.load(YAWPA_LV2_UI_BUNDLE_DIR "/");
-  ASSERT_NE(p, nullptr);
+  const LilvPlugin* p = w.load(e.bundle);
+  ASSERT_NE(p, nullptr) << e.bundle;
   LilvUIs* uis = lilv_plugin_get_uis(p);
   ASSERT_EQ(1u, lilv_uis_size(uis));
   const LilvUI* ui = lilv_uis_get(uis, lilv_uis_begin(uis));
   EXPECT_EQ(std::string(YAWPA_LV2_URI "#ui"), lilv_node_as_uri(lilv_ui_get_uri(ui)));
-  LilvNode* windows = w.uri(LV2_UI__WindowsUI);
-  EXPECT_TRUE(lilv_ui_is_a(ui, windows));
-  lilv_node_free(windows);
-  // The same binary as the plug-in.
+  LilvNode* type = w.uri(e.type);
+  EXPECT_TRUE(lilv_ui_is_a(ui, type)) << e.type;
+  lilv_node_free(type);
   EXPECT_STREQ(lilv_node_as_uri(lilv_plugin_get_library_uri(p)), lilv_node_as_uri(lilv_ui_get_binary_uri(ui)));
 
   const LilvNode* u = lilv_ui_get_uri(ui);
-  // Nothing is required: without a parent the editor opens its own window, without touch
-  // the host only gets writes, without a map only the logger's levels are missing.
-  EXPECT_TRUE(w.objects(u, LV2_CORE__requiredFeature).empty());
-  EXPECT_EQ((std::set<std::string>{LV2_UI__parent, LV2_UI__touch, LV2_UI__idleInterface, LV2_LOG__log, LV2_URID__map}),
-            w.objects(u, LV2_CORE__optionalFeature));
-  EXPECT_EQ(std::set<std::string>{LV2_UI__idleInterface}, w.objects(u, LV2_CORE__extensionData));
+  EXPECT_EQ(e.required, w.objects(u, LV2_CORE__requiredFeature));
+  EXPECT_EQ(e.optional, w.objects(u, LV2_CORE__optionalFeature));
+  EXPECT_EQ(e.extension_data, w.objects(u, LV2_CORE__extensionData));
 
-  // One float notification for every control port, inputs and outputs.
   LilvNode* notification = w.uri(LV2_UI__portNotification);
   LilvNodes* notes = lilv_world_find_nodes(w.world, u, notification, nullptr);
   std::set<uint32_t> ports;
@@ -83,13 +86,19 @@ TEST(UiDescription, TheWindowsBundleDeclaresTheUiOfItsOwnBinary) {
   lilv_uis_free(uis);
 }
 
-TEST(UiDescription, TheLinuxBundleDeclaresNone) {
-  World w;
-  const LilvPlugin* p = w.load(YAWPA_LV2_BUNDLE_DIR "/");
-  ASSERT_NE(p, nullptr);
-  LilvUIs* uis = lilv_plugin_get_uis(p);
-  EXPECT_EQ(0u, uis ? lilv_uis_size(uis) : 0u);
-  lilv_uis_free(uis);
+// Nothing is required: without a parent the editor opens its own window, without touch the
+// host only gets writes, without a map only the logger's levels are missing.
+TEST(UiDescription, TheWindowsBundleDeclaresTheUiOfItsOwnBinary) {
+  expect_ui({YAWPA_LV2_UI_BUNDLE_DIR "/", LV2_UI__WindowsUI, {},
+             {LV2_UI__parent, LV2_UI__touch, LV2_UI__idleInterface, LV2_LOG__log, LV2_URID__map},
+             {LV2_UI__idleInterface}});
+}
+
+// The editor process needs a window to embed into; the size travels through ui:resize both ways.
+TEST(UiDescription, TheLinuxBundleDeclaresAnX11UiNeedingItsParent) {
+  expect_ui({YAWPA_LV2_BUNDLE_DIR "/", LV2_UI__X11UI, {LV2_UI__parent},
+             {LV2_UI__touch, LV2_UI__resize, LV2_UI__idleInterface, LV2_LOG__log, LV2_URID__map},
+             {LV2_UI__idleInterface, LV2_UI__resize}});
 }
 
 }  // namespace

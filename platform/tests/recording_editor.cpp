@@ -75,6 +75,22 @@ void editor_send_text(Editor*, const char*) {}
 
 void* editor_web_window(const Editor* e) { return e->web_window; }
 
+int editor_wake_fd(const Editor*) { return -1; }
+
+// As the real editor: the window's own size, set without moving it.
+void editor_set_size(Editor* e, int32_t width, int32_t height) {
+  if (width < 1 || height < 1 || width > EDITOR_MAX_SIDE || height > EDITOR_MAX_SIDE) return;
+  SetWindowPos(e->web_window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
+bool editor_get_size(const Editor* e, int32_t* width, int32_t* height) {
+  RECT r;
+  if (!GetWindowRect(e->web_window, &r)) return false;
+  *width = r.right - r.left;
+  *height = r.bottom - r.top;
+  return true;
+}
+
 void editor_idle(Editor* e) {
   ++e->idle_calls;
   e->idle_thread = GetCurrentThreadId();

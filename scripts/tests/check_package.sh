@@ -24,6 +24,12 @@ grep -q "korvo-yawpa.vst3" "$dir/INSTALL.txt"
 for page in korvo-yawpa.vst3/Contents/Resources/index.html korvo-yawpa.lv2/index.html; do
   [ -s "$dir/$page" ] || { echo "the archive has no $page" >&2; exit 1; }
 done
+# On Linux the editor process travels beside both binaries, runnable.
+if [ -z "$emulator" ]; then
+  for editor in korvo-yawpa.vst3/Contents/x86_64-linux/yawpa-editor korvo-yawpa.lv2/yawpa-editor; do
+    [ -x "$dir/$editor" ] || { echo "the archive has no runnable $editor" >&2; exit 1; }
+  done
+fi
 
 # Windows programs get Windows paths: Wine maps the Unix root to drive Z:.
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }

@@ -59,6 +59,10 @@ const IdCase kIds[] = {
     {"IComponentHandler", &VST3_ICOMPONENTHANDLER_IID, 0x93A0BEA3, 0x0BD045DB, 0x8E890B0C, 0xC1E46AC6},
     {"IParameterChanges", &VST3_IPARAMETERCHANGES_IID, 0xA4779663, 0x0BB64A56, 0xB44384A8, 0x466FEB9D},
     {"IParamValueQueue", &VST3_IPARAMVALUEQUEUE_IID, 0x01263A18, 0xED074F6F, 0x98C9D356, 0x4686F9BA},
+    {"IPlugFrame", &VST3_IPLUGFRAME_IID, 0x367FAF01, 0xAFA94693, 0x8D4DA2A0, 0xED0882A3},
+    {"Linux::IRunLoop", &VST3_IRUNLOOP_IID, 0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389},
+    {"Linux::IEventHandler", &VST3_IEVENTHANDLER_IID, 0x561E65C9, 0x13A0496F, 0x813A2C35, 0x654D7983},
+    {"Linux::ITimerHandler", &VST3_ITIMERHANDLER_IID, 0x10BDD94F, 0x41424774, 0x821FAD8F, 0xECA72CA9},
 };
 
 TEST(Vst3Abi, EveryInterfaceIdHasThePlatformsBytes) {
@@ -200,6 +204,10 @@ const Layout kSlots[] = {
     SLOT(Vst3PlugViewTable, on_key_up, 8), SLOT(Vst3PlugViewTable, get_size, 9), SLOT(Vst3PlugViewTable, on_size, 10),
     SLOT(Vst3PlugViewTable, on_focus, 11), SLOT(Vst3PlugViewTable, set_frame, 12),
     SLOT(Vst3PlugViewTable, can_resize, 13), SLOT(Vst3PlugViewTable, check_size_constraint, 14),
+    SLOT(Vst3PlugFrameTable, resize_view, 3),
+    SLOT(Vst3RunLoopTable, register_event_handler, 3), SLOT(Vst3RunLoopTable, unregister_event_handler, 4),
+    SLOT(Vst3RunLoopTable, register_timer, 5), SLOT(Vst3RunLoopTable, unregister_timer, 6),
+    SLOT(Vst3EventHandlerTable, on_fd_is_set, 3), SLOT(Vst3TimerHandlerTable, on_timer, 3),
 };
 
 TEST(Vst3Abi, TablesHaveThePublishedSlotOrder) {
@@ -209,6 +217,7 @@ TEST(Vst3Abi, TablesHaveThePublishedSlotOrder) {
   EXPECT_EQ(10 * sizeof(void*), sizeof(Vst3PluginFactoryTable));
   EXPECT_EQ(11 * sizeof(void*), sizeof(Vst3AudioProcessorTable));
   EXPECT_EQ(15 * sizeof(void*), sizeof(Vst3PlugViewTable));
+  EXPECT_EQ(7 * sizeof(void*), sizeof(Vst3RunLoopTable));
 }
 
 }  // namespace

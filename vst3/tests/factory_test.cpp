@@ -37,7 +37,12 @@ TEST_F(Factory, IsOneStaticObjectThatSurvivesAnyRelease) {
   EXPECT_EQ(VST3_OK, f->table->query_interface(f, VST3_FUNKNOWN_IID.bytes, &obj));
   EXPECT_EQ(VST3_NO_INTERFACE, f->table->query_interface(f, VST3_ICOMPONENT_IID.bytes, &obj));
   EXPECT_EQ(nullptr, obj);
+#if defined(_WIN32)
   EXPECT_EQ(VST3_NOT_IMPLEMENTED, f->table->set_host_context(f, nullptr));
+#else
+  // Linux keeps it: editor views find the host's run loop there.
+  EXPECT_EQ(VST3_OK, f->table->set_host_context(f, nullptr));
+#endif
 }
 
 TEST_F(Factory, DescribesTheVendorAndBothClasses) {

@@ -1,0 +1,316 @@
+// The LV2 UI on Linux as a host loads it: the bundle's binary opened with dlopen and its
+// lv2ui_descriptor called by us (no lilv, no suil), with ui:parent (a plain X11 window of our
+// own connection), ui:touch, ui:resize, ui:idleInterface and a URID map; the host's loop calls
+// the UI's idle function on this thread, the host's UI thread. Real pointer input (xdotool)
+// drags the page's pedal; screenshots show the page, its size and the port values the host
+// sends it. Runs on an X server of its own.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <signal.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <lv2/ui/ui.h>
+
+#include "lv2/lv2_ports.h"
+#include "test_host.h"
+#include "x11_host.h"
+
+namespace {
+
+// ---- What the host hears: writes, touches and resize requests, and on which thread ----
+
+struct Heard {
+  char kind;  // 'w' write, 't' touch grabbed, 'r' touch released
+  uint32_t port;
+  float value;
+  bool on_ui_thread;
+};
+
+struct Host {
+  std::thread::id ui = std::this_thread::get_id();
+  std::vector<Heard> heard;
+  std::vector<std::pair<int, int>> sizes;  // what the UI told the resize feature
+};
+
+void host_write(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+  Host* h = static_cast<Host*>(controller);
+  float v = 0;
+  if (size == sizeof v && format == 0) memcpy(&v, buffer, sizeof v);
+  h->heard.push_back({'w', port, v, std::this_thread::get_id() == h->ui});
+}
+void host_touch(LV2UI_Feature_Handle handle, uint32_t port, bool grabbed) {
+  Host* h = static_cast<Host*>(handle);
+  h->heard.push_back({grabbed ? 't' : 'r', port, 0, std::this_thread::get_id() == h->ui});
+}
+int host_resize(LV2UI_Feature_Handle handle, int width, int height) {
+  static_cast<Host*>(handle)->sizes.emplace_back(width, height);
+  return 0;
+}
+
+constexpr int kWidth = 700, kHeight = 677;
+constexpr int kPedalX = 60, kPedalY = 200;
+constexpr int kPedalArea[4] = {30, 80, 60, 225};
+constexpr uint32_t kPositionPort = LV2_PORT_FIRST_INPUT + PARAM_POSITION;
+
+int changed_at_pedal(const X11Shot& a, const X11Shot& b) {
+  return x11_shot_count_changed(a, b, kPedalArea[0], kPedalArea[1], kPedalArea[2], kPedalArea[3]);
+}
+
+struct Ui {
+  LV2UI_Handle handle = nullptr;
+  Window widget = 0;
+};
+
+struct X11Ui : ::testing::Test {
+  void* library = nullptr;
+  const LV2UI_Descriptor* descriptor = nullptr;
+  X11Host x = {};
+  Host host;
+  UridTable urids;
+  int descriptors_before = 0, threads_before = 0;
+
+  void SetUp() override {
+    ASSERT_TRUE(x11_host_open(&x)) << "no X server: run through x11_run.sh";
+    library = dlopen(YAWPA_LV2_BUNDLE_DIR "/" YAWPA_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto entry = reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)>(dlsym(library, "lv2ui_descriptor"));
+    ASSERT_NE(entry, nullptr);
+    descriptor = entry(0);
+    ASSERT_NE(descriptor, nullptr);
+    EXPECT_EQ(nullptr, entry(1));
+    urid_table_init(&urids);
+    descriptors_before = census_descriptors();
+    threads_before = census_threads();
+  }
+  void TearDown() override {
+    if (library) dlclose(library);
+    EXPECT_TRUE(census_children().empty()) << census_children().front().name;
+    EXPECT_EQ(descriptors_before, census_descriptors());
+    EXPECT_EQ(threads_before, census_threads());
+    x11_host_close(&x);
+  }
+
+  const LV2UI_Idle_Interface* idle() {
+    return static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
+  }
+  // The host loop: idle every 30 ms, as hosts do, and the X connection's events.
+  template <typename Pred>
+  bool serve_until(const std::vector<Ui*>& uis, Pred done, int64_t ms) {
+    const int64_t until = x11_host_now_ms() + ms;
+    const LV2UI_Idle_Interface* i = idle();
+    while (!done()) {
+      if (x11_host_now_ms() >= until) return false;
+      for (Ui* u : uis) EXPECT_EQ(0, i->idle(u->handle));
+      x11_host_pump(&x);
+      usleep(30000);
+    }
+    return true;
+  }
+  void serve(const std::vector<Ui*>& uis, int64_t ms) {
+    serve_until(uis, [] { return false; }, ms);
+  }
+  // The page shows in the rectangle (0, 0, width, height) of the parent.
+  bool page_fills(Window parent, int width, int height) {
+    X11Shot s;
+    return x11_host_shot(&x, parent, &s) && x11_shot_shows_page(s, width, height);
+  }
+  X11Shot shot(Window w) {
+    X11Shot s;
+    EXPECT_TRUE(x11_host_shot(&x, w, &s));
+    return s;
+  }
+  void save(const X11Shot& s, const char* name) {
+    x11_shot_write_ppm(s, std::string(::testing::TempDir()) + "/lv2_" + name + ".ppm");
+  }
+
+  LV2UI_Handle instantiate(Window parent, const char* bundle, LV2UI_Widget* widget) {
+    const LV2UI_Touch touch = {&host, host_touch};
+    const LV2UI_Resize resize = {&host, host_resize};
+    const LV2_Feature f_parent = {LV2_UI__parent, reinterpret_cast<void*>(parent)};
+    const LV2_Feature f_touch = {LV2_UI__touch, const_cast<LV2UI_Touch*>(&touch)};
+    const LV2_Feature f_resize = {LV2_UI__resize, const_cast<LV2UI_Resize*>(&resize)};
+    const LV2_Feature f_idle = {LV2_UI__idleInterface, nullptr};
+    const LV2_Feature f_map = {LV2_URID__map, &urids.map};
+    const LV2_Feature* features[] = {&f_parent, &f_touch, &f_resize, &f_idle, &f_map, nullptr};
+    return descriptor->instantiate(descriptor, YAWPA_LV2_URI, bundle, host_write, &host, widget, features);
+  }
+  // Instantiates the UI into parent; the page then draws there.
+  Ui open(Window parent) {
+    Ui u;
+    LV2UI_Widget widget = nullptr;
+    host.sizes.clear();
+    u.handle = instantiate(parent, YAWPA_LV2_BUNDLE_DIR "/", &widget);
+    EXPECT_NE(u.handle, nullptr);
+    if (!u.handle) return u;
+    u.widget = static_cast<Window>(reinterpret_cast<uintptr_t>(widget));
+    EXPECT_NE(0u, u.widget);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{kWidth, kHeight}}), host.sizes) << "the resize feature was not told";
+    // Hosts report every control port's value at once, the inputs' defaults and the outputs.
+    for (uint32_t p = 0; p < PARAM_INPUT_COUNT; ++p) {
+      const float def = lv2_port_rows[p].def;
+      port(u, LV2_PORT_FIRST_INPUT + p, p == PARAM_BYPASS ? 1.0f - def : def);
+    }
+    for (uint32_t p = LV2_PORT_FIRST_OUTPUT; p < LV2_PORT_COUNT; ++p) port(u, p, 0.0f);
+    EXPECT_TRUE(serve_until({&u}, [&] { return page_fills(parent, kWidth, kHeight); }, 15000)) << "no page";
+    serve({&u}, 300);
+    return u;
+  }
+  void port(const Ui& u, uint32_t index, float value) { descriptor->port_event(u.handle, index, 4, 0, &value); }
+  void close(Ui* u) {
+    if (u->handle) descriptor->cleanup(u->handle);
+    u->handle = nullptr;
+  }
+};
+
+TEST_F(X11Ui, ThePageFillsTheParentAndFollowsTheHostsResize) {
+  const Window parent = x11_host_parent(&x, 0, 0, 1000, 900);
+  Ui u = open(parent);
+  ASSERT_NE(u.handle, nullptr);
+  // The widget is the parent's one child, of the UI's size.
+  const std::vector<Window> kids = x11_host_children(&x, parent);
+  ASSERT_EQ(1u, kids.size());
+  EXPECT_EQ(u.widget, kids[0]);
+  int w = 0, h = 0;
+  ASSERT_TRUE(x11_host_size(&x, u.widget, &w, &h));
+  EXPECT_EQ(kWidth, w);
+  EXPECT_EQ(kHeight, h);
+  X11Shot s = shot(parent);
+  EXPECT_EQ(0, x11_shot_count_other(s, X11_HOST_BACKGROUND, kWidth + 5, 0, 1000 - kWidth - 5, 900));
+
+  auto* resize = static_cast<const LV2UI_Resize*>(descriptor->extension_data(LV2_UI__resize));
+  ASSERT_NE(resize, nullptr);
+  EXPECT_EQ(0, resize->ui_resize(u.handle, 900, 800));
+  EXPECT_TRUE(serve_until({&u}, [&] { return page_fills(parent, 900, 800); }, 5000)) << "the page did not grow";
+  EXPECT_TRUE(x11_host_size(&x, u.widget, &w, &h));
+  EXPECT_EQ(900, w);
+  EXPECT_EQ(800, h);
+  // Sizes the editor cannot take are refused and change nothing.
+  for (auto [bw, bh] : {std::pair{0, 600}, std::pair{800, -1}, std::pair{1 << 30, 600}}) {
+    EXPECT_NE(0, resize->ui_resize(u.handle, bw, bh)) << bw << "x" << bh;
+  }
+  serve({&u}, 200);
+  EXPECT_TRUE(x11_host_size(&x, u.widget, &w, &h));
+  EXPECT_EQ(900, w);
+  close(&u);
+  x11_host_destroy(&x, parent);
+}
+
+TEST_F(X11Ui, ADragOnThePedalBecomesTouchAndWritesOnTheHostThreadAndPortValuesReachThePage) {
+  const Window parent = x11_host_parent(&x, 0, 0, kWidth, kHeight);
+  Ui u = open(parent);
+  ASSERT_NE(u.handle, nullptr);
+  int ox = 0, oy = 0;
+  ASSERT_TRUE(x11_host_origin(&x, parent, &ox, &oy));
+  const X11Shot before = shot(parent);
+  host.heard.clear();
+  ASSERT_TRUE(x11_host_drag(ox + kPedalX, oy + kPedalY, ox + kPedalX, oy + kPedalY - 60));
+  EXPECT_TRUE(serve_until({&u}, [&] { return !host.heard.empty() && host.heard.back().kind == 'r'; }, 5000));
+  ASSERT_GE(host.heard.size(), 3u);
+  EXPECT_EQ('t', host.heard.front().kind);
+  float last = 50;
+  for (size_t i = 0; i < host.heard.size(); ++i) {
+    const Heard& e = host.heard[i];
+    EXPECT_EQ(kPositionPort, e.port);
+    EXPECT_TRUE(e.on_ui_thread);
+    if (i > 0 && i + 1 < host.heard.size()) {
+      EXPECT_EQ('w', e.kind) << i;
+      EXPECT_GE(e.value, last);  // up, towards the toe
+      last = e.value;
+    }
+  }
+  EXPECT_GT(last, 60.0f);
+  EXPECT_TRUE(serve_until({&u}, [&] { return changed_at_pedal(before, shot(parent)) > 100; }, 5000))
+      << "the pedal did not move";
+  serve({&u}, 800);  // the page settles: the pointer left it
+  const X11Shot dragged = shot(parent);
+
+  // The host reports the port at the heel: the page shows it.
+  port(u, kPositionPort, 0.0f);
+  EXPECT_TRUE(serve_until({&u}, [&] { return changed_at_pedal(dragged, shot(parent)) > 100; }, 5000))
+      << "a port value did not reach the page";
+  close(&u);
+  x11_host_destroy(&x, parent);
+}
+
+TEST_F(X11Ui, TwoUisOpenAtOnceCloseInEitherOrderAndOpenAgain) {
+  const Window left = x11_host_parent(&x, 0, 0, kWidth, kHeight);
+  const Window right = x11_host_parent(&x, kWidth + 20, 0, kWidth, kHeight);
+  for (bool first_closes_first : {true, false}) {
+    Ui a = open(left);
+    Ui b = open(right);
+    ASSERT_TRUE(a.handle && b.handle);
+    EXPECT_EQ(2u, census_children().size());
+    close(first_closes_first ? &a : &b);
+    Ui* still = first_closes_first ? &b : &a;
+    const Window still_parent = first_closes_first ? right : left;
+    const X11Shot s = shot(still_parent);
+    port(*still, kPositionPort, first_closes_first ? 100.0f : 0.0f);
+    EXPECT_TRUE(serve_until({still}, [&] { return changed_at_pedal(s, shot(still_parent)) > 100; }, 5000))
+        << "the UI left open stopped showing port values";
+    close(still);
+  }
+  x11_host_destroy(&x, left);
+  x11_host_destroy(&x, right);
+}
+
+TEST_F(X11Ui, AKilledEditorProcessOrAVanishedParentLeavesTheHostWorking) {
+  Window parent = x11_host_parent(&x, 0, 0, kWidth, kHeight);
+  Ui u = open(parent);
+  ASSERT_NE(u.handle, nullptr);
+  const std::vector<ChildProcess> kids = census_children();
+  ASSERT_EQ(1u, kids.size());
+  EXPECT_EQ("yawpa-editor", kids[0].name);
+  ASSERT_EQ(0, kill(kids[0].pid, SIGKILL));
+  serve({&u}, 500);
+  port(u, kPositionPort, 10.0f);  // harmless now
+  auto* resize = static_cast<const LV2UI_Resize*>(descriptor->extension_data(LV2_UI__resize));
+  resize->ui_resize(u.handle, 800, 700);
+  serve({&u}, 100);
+  close(&u);
+  u = open(parent);
+  ASSERT_NE(u.handle, nullptr);
+  x11_host_destroy(&x, parent);
+  serve({&u}, 1000);
+  close(&u);
+  parent = x11_host_parent(&x, 0, 0, kWidth, kHeight);
+  u = open(parent);
+  ASSERT_NE(u.handle, nullptr);
+  close(&u);
+  x11_host_destroy(&x, parent);
+}
+
+// A bundle folder without the editor process, or with one that cannot start (no WebKitGTK on
+// the machine: it exits at once): no UI, a null widget, nothing left running.
+TEST_F(X11Ui, ABundleWithoutAWorkingEditorProcessGivesNoUi) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    const char* process;
+  } cases[] = {{"missing", nullptr}, {"failing", "#!/bin/sh\nexit 127\n"}};
+  for (const Case& k : cases) {
+    const fs::path bundle = fs::path(::testing::TempDir()) / "x11_ui_bundles" / k.name;
+    fs::remove_all(bundle);
+    fs::create_directories(bundle);
+    fs::copy(YAWPA_LV2_BUNDLE_DIR "/index.html", bundle / "index.html");
+    if (k.process) {
+      std::ofstream(bundle / "yawpa-editor") << k.process;
+      fs::permissions(bundle / "yawpa-editor", fs::perms::owner_all);
+    }
+    const Window parent = x11_host_parent(&x, 0, 0, kWidth, kHeight);
+    LV2UI_Widget widget = reinterpret_cast<LV2UI_Widget>(1);
+    EXPECT_EQ(nullptr, instantiate(parent, bundle.c_str(), &widget)) << k.name;
+    EXPECT_EQ(nullptr, widget);
+    EXPECT_TRUE(census_children().empty()) << k.name;
+    EXPECT_TRUE(x11_host_children(&x, parent).empty()) << k.name;
+    x11_host_destroy(&x, parent);
+  }
+}
+
+}  // namespace
