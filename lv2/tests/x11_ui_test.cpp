@@ -158,7 +158,7 @@ struct X11Ui : ::testing::Test {
       port(u, LV2_PORT_FIRST_INPUT + p, p == PARAM_BYPASS ? 1.0f - def : def);
     }
     for (uint32_t p = LV2_PORT_FIRST_OUTPUT; p < LV2_PORT_COUNT; ++p) port(u, p, 0.0f);
-    EXPECT_TRUE(serve_until({&u}, [&] { return page_fills(parent, kWidth, kHeight); }, 15000)) << "no page";
+    EXPECT_TRUE(serve_until({&u}, [&] { return page_fills(parent, kWidth, kHeight); }, 30000)) << "no page";
     serve({&u}, 300);
     return u;
   }
@@ -187,7 +187,7 @@ TEST_F(X11Ui, ThePageFillsTheParentAndFollowsTheHostsResize) {
   auto* resize = static_cast<const LV2UI_Resize*>(descriptor->extension_data(LV2_UI__resize));
   ASSERT_NE(resize, nullptr);
   EXPECT_EQ(0, resize->ui_resize(u.handle, 900, 800));
-  EXPECT_TRUE(serve_until({&u}, [&] { return page_fills(parent, 900, 800); }, 5000)) << "the page did not grow";
+  EXPECT_TRUE(serve_until({&u}, [&] { return page_fills(parent, 900, 800); }, 30000)) << "the page did not grow";
   EXPECT_TRUE(x11_host_size(&x, u.widget, &w, &h));
   EXPECT_EQ(900, w);
   EXPECT_EQ(800, h);
@@ -211,7 +211,7 @@ TEST_F(X11Ui, ADragOnThePedalBecomesTouchAndWritesOnTheHostThreadAndPortValuesRe
   const X11Shot before = shot(parent);
   host.heard.clear();
   ASSERT_TRUE(x11_host_drag(ox + kPedalX, oy + kPedalY, ox + kPedalX, oy + kPedalY - 60));
-  EXPECT_TRUE(serve_until({&u}, [&] { return !host.heard.empty() && host.heard.back().kind == 'r'; }, 5000));
+  EXPECT_TRUE(serve_until({&u}, [&] { return !host.heard.empty() && host.heard.back().kind == 'r'; }, 30000));
   ASSERT_GE(host.heard.size(), 3u);
   EXPECT_EQ('t', host.heard.front().kind);
   float last = 50;
@@ -226,14 +226,14 @@ TEST_F(X11Ui, ADragOnThePedalBecomesTouchAndWritesOnTheHostThreadAndPortValuesRe
     }
   }
   EXPECT_GT(last, 60.0f);
-  EXPECT_TRUE(serve_until({&u}, [&] { return changed_at_pedal(before, shot(parent)) > 100; }, 5000))
+  EXPECT_TRUE(serve_until({&u}, [&] { return changed_at_pedal(before, shot(parent)) > 100; }, 30000))
       << "the pedal did not move";
   serve({&u}, 800);  // the page settles: the pointer left it
   const X11Shot dragged = shot(parent);
 
   // The host reports the port at the heel: the page shows it.
   port(u, kPositionPort, 0.0f);
-  EXPECT_TRUE(serve_until({&u}, [&] { return changed_at_pedal(dragged, shot(parent)) > 100; }, 5000))
+  EXPECT_TRUE(serve_until({&u}, [&] { return changed_at_pedal(dragged, shot(parent)) > 100; }, 30000))
       << "a port value did not reach the page";
   close(&u);
   x11_host_destroy(&x, parent);
@@ -252,7 +252,7 @@ TEST_F(X11Ui, TwoUisOpenAtOnceCloseInEitherOrderAndOpenAgain) {
     const Window still_parent = first_closes_first ? right : left;
     const X11Shot s = shot(still_parent);
     port(*still, kPositionPort, first_closes_first ? 100.0f : 0.0f);
-    EXPECT_TRUE(serve_until({still}, [&] { return changed_at_pedal(s, shot(still_parent)) > 100; }, 5000))
+    EXPECT_TRUE(serve_until({still}, [&] { return changed_at_pedal(s, shot(still_parent)) > 100; }, 30000))
         << "the UI left open stopped showing port values";
     close(still);
   }

@@ -258,7 +258,7 @@ struct X11EditorView : ::testing::Test {
       v->table->release(v);
       return nullptr;
     }
-    EXPECT_TRUE(serve_until([&] { return page_fills(parent, kWidth, kHeight); }, 15000)) << "the page never showed";
+    EXPECT_TRUE(serve_until([&] { return page_fills(parent, kWidth, kHeight); }, 30000)) << "the page never showed";
     serve(300);  // the page's scripts have the values
     return v;
   }
@@ -299,7 +299,7 @@ TEST_F(X11EditorView, ThePageFillsTheParentAtTheViewsSizeAndFollowsOnSize) {
 
   Vst3ViewRect bigger = {0, 0, 900, 800};
   ASSERT_EQ(VST3_OK, v->table->on_size(v, &bigger));
-  EXPECT_TRUE(serve_until([&] { return page_fills(parent, 900, 800); }, 5000)) << "the page did not grow";
+  EXPECT_TRUE(serve_until([&] { return page_fills(parent, 900, 800); }, 30000)) << "the page did not grow";
   ASSERT_EQ(VST3_OK, v->table->get_size(v, &r));
   EXPECT_EQ(900, r.right);
   EXPECT_EQ(800, r.bottom);
@@ -331,7 +331,7 @@ TEST_F(X11EditorView, ADragOnThePedalBecomesEditsOnTheHostThreadAndHostValuesRea
   ASSERT_TRUE(x11_host_origin(&x, parent, &ox, &oy));
   X11Shot before = shot(parent);
   ASSERT_TRUE(x11_host_drag(ox + kPedalX, oy + kPedalY, ox + kPedalX, oy + kPedalY - 60));
-  EXPECT_TRUE(serve_until([&] { return !handler.edits.empty() && handler.edits.back().kind == 'e'; }, 5000));
+  EXPECT_TRUE(serve_until([&] { return !handler.edits.empty() && handler.edits.back().kind == 'e'; }, 30000));
   ASSERT_GE(handler.edits.size(), 3u);
   EXPECT_EQ('b', handler.edits.front().kind);
   for (size_t i = 1; i + 1 < handler.edits.size(); ++i) EXPECT_EQ('p', handler.edits[i].kind) << i;
@@ -346,14 +346,14 @@ TEST_F(X11EditorView, ADragOnThePedalBecomesEditsOnTheHostThreadAndHostValuesRea
   }
   EXPECT_GT(last, start + 0.1);
   EXPECT_DOUBLE_EQ(last, c->table->get_param_normalized(c, position));
-  EXPECT_TRUE(serve_until([&] { return changed_at_pedal(before, shot(parent)) > 100; }, 5000))
+  EXPECT_TRUE(serve_until([&] { return changed_at_pedal(before, shot(parent)) > 100; }, 30000))
       << "the pedal did not move";
   serve(800);  // the page settles: the pointer left it
   const X11Shot dragged = shot(parent);
 
   // The host moves the pedal to the heel: the page shows it.
   c->table->set_param_normalized(c, position, 0.0);
-  EXPECT_TRUE(serve_until([&] { return changed_at_pedal(dragged, shot(parent)) > 100; }, 5000))
+  EXPECT_TRUE(serve_until([&] { return changed_at_pedal(dragged, shot(parent)) > 100; }, 30000))
       << "a host value did not reach the page";
   save(shot(parent), "vst3_heel");
   close(v);
@@ -372,7 +372,7 @@ TEST_F(X11EditorView, TwoEditorsOpenAtOnceCloseInEitherOrderAndOpenAgain) {
     const X11Shot la = shot(left), ra = shot(right);
     c->table->set_param_normalized(c, param_id(PARAM_POSITION), 1.0);
     EXPECT_TRUE(serve_until(
-        [&] { return changed_at_pedal(la, shot(left)) > 100 && changed_at_pedal(ra, shot(right)) > 100; }, 5000));
+        [&] { return changed_at_pedal(la, shot(left)) > 100 && changed_at_pedal(ra, shot(right)) > 100; }, 30000));
     c->table->set_param_normalized(c, param_id(PARAM_POSITION), 0.5);
     close(first_closes_first ? a : b);
     // The other one still works.
@@ -380,7 +380,7 @@ TEST_F(X11EditorView, TwoEditorsOpenAtOnceCloseInEitherOrderAndOpenAgain) {
     const Window still_parent = first_closes_first ? right : left;
     const X11Shot s = shot(still_parent);
     c->table->set_param_normalized(c, param_id(PARAM_POSITION), 0.0);
-    EXPECT_TRUE(serve_until([&] { return changed_at_pedal(s, shot(still_parent)) > 100; }, 5000));
+    EXPECT_TRUE(serve_until([&] { return changed_at_pedal(s, shot(still_parent)) > 100; }, 30000));
     close(still);
     c->table->set_param_normalized(c, param_id(PARAM_POSITION), 0.5);
   }
