@@ -85,6 +85,25 @@ TEST(Simd, FixedPrewarpMatchesTheReference) {
   }
 }
 
+// Blocks of every length from 1 to a little over three chunks, while the pedal moves: each
+// ends in a chunk of another length, and the steps beside the glides' loop that a short chunk
+// leaves over run after it. Every path keeps the reference's bits.
+TEST(Simd, EveryBlockLengthWhileThePedalMovesMatchesTheReference) {
+  for (uint8_t path : {ENGINE_SIMD_SSE2, ENGINE_SIMD_AVX2}) {
+    if (!engine_simd_path_supported(path)) continue;
+    Engine a = make_engine(44100, {{PARAM_LFO_ON, 1}, {PARAM_LFO_FREE_RATE, 5}, {PARAM_ENV_ON, 1}});
+    Engine b = a;
+    a.simd_path = path;
+    const std::vector<float> in = test_signal(105 * 106 / 2);
+    std::vector<float> fast(in.size()), reference(in.size());
+    for (uint32_t n = 1, at = 0; n <= 105; at += n, ++n) {
+      engine_process(&a, in.data() + at, fast.data() + at, n);
+      engine_process_reference(&b, in.data() + at, reference.data() + at, n);
+    }
+    EXPECT_EQ(std::memcmp(fast.data(), reference.data(), in.size() * sizeof(float)), 0) << int(path);
+  }
+}
+
 // Random settings, each a normalised value through the parameter table as a host would send
 // it, with the pedal, the mix and a random parameter automated between blocks of random
 // lengths: every path keeps the reference's bits and outputs. The seeds are fixed, so a
