@@ -260,6 +260,28 @@ __attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
   bank_take_last_coefficients(k, c);
 }
 
+void coefficients_prepare(Chunk* c) {
+  const __m128 last_cs = band_load(c->cs, c->n - 1), last_qs = band_load(c->qs, c->n - 1);
+  for (uint32_t i = c->n; i < c->n + 3; ++i) band_store(c->cs, i, last_cs), band_store(c->qs, i, last_qs);
+}
+
+uint32_t coefficient_steps(uint32_t n) { return (BAND_STRIDE * n + 7) / 8; }
+
+// Sample i's values end at 3i + 2; six samples more.
+inline uint32_t coefficient_steps_before(uint32_t i) { return (BAND_STRIDE * (i + 7) + 7) / 8; }
+
+inline __attribute__((always_inline)) void coefficient_step(Chunk* c, uint32_t j) {
+  const uint32_t i = 8 * j;
+  const __m256 kf = _mm256_mul_ps(avx2_rcp(_mm256_loadu_ps(c->kf + i)),
+                                  _mm256_mul_ps(_mm256_loadu_ps(c->kbl + i), avx2_rcp(_mm256_loadu_ps(c->hp_x + i))));
+  const __m256 kbl = _mm256_mul_ps(_mm256_loadu_ps(c->cs + i), kf);
+  const __m256 hp_hb = _mm256_add_ps(avx2_rcp(_mm256_loadu_ps(c->qs + i)), kbl);
+  _mm256_storeu_ps(c->kf + i, kf);
+  _mm256_storeu_ps(c->kbl + i, kbl);
+  _mm256_storeu_ps(c->hp_hb + i, hp_hb);
+  _mm256_storeu_ps(c->hp_x + i, avx2_rcp(_mm256_add_ps(avx2_set1(1.0f), _mm256_mul_ps(hp_hb, kbl))));
+}
+
 // The output, eight samples per step: the band outputs of samples i..i+3 and i+4..i+7 side by
 // side in the two halves, transposed into one vector per band, then the weighted sum and the
 // blend with the settled smoothers.

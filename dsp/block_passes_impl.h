@@ -305,6 +305,16 @@ inline void angles_finish(angle_steps* a, Chunk* c) {
 // set's file.
 void pass_coefficients(svf_bank* k, Chunk* c);
 
+// Pass 5's second half as steps, for pass_coefficients_and_filter: the padding that the
+// steps read (coefficients_prepare), their number for a chunk, the steps that must be done
+// before the filter of sample i (those its coefficients come from and a few more, so that a
+// step's reciprocals are ready when the filter reaches them) and the step itself. Defined by
+// each instruction set's file.
+void coefficients_prepare(Chunk* c);
+uint32_t coefficient_steps(uint32_t n);
+inline uint32_t coefficient_steps_before(uint32_t i);
+inline __attribute__((always_inline)) void coefficient_step(Chunk* c, uint32_t j);
+
 // The bank keeps the coefficients of the chunk's last sample.
 void bank_take_last_coefficients(svf_bank* k, const Chunk* c) {
   const uint32_t last = c->n - 1;
@@ -448,6 +458,23 @@ __attribute__((noinline)) void pass_ahead_q_and_filter(Engine* e, svf_bank* k, C
   if (kFilter) memories_store(s, k);
 }
 
+// Passes 5 (its second half) and 6 of the block's last chunk in one loop: nothing else is left
+// to run beside that chunk's filter, so its coefficients run there as steps a few samples
+// ahead, in the time the filter's recurrence waits.
+__attribute__((noinline)) void pass_coefficients_and_filter(svf_bank* k, Chunk* c) {
+  coefficients_prepare(c);
+  const uint32_t steps = coefficient_steps(c->n);
+  uint32_t done = 0;
+  filter_memories s = memories_load(k);
+  for (uint32_t i = 0; i < c->n; ++i) {
+    const uint32_t before = coefficient_steps_before(i);
+    for (; done < before && done < steps; ++done) coefficient_step(c, done);
+    filter_moving_sample(&s, c, i);
+  }
+  memories_store(s, k);
+  bank_take_last_coefficients(k, c);
+}
+
 // svf_step with one set of coefficients and a previous cutoff that no longer changes: its
 // product with kf is a constant, kk.
 inline __m128 filter_step_settled(filter_memories* s, __m128 x, __m128 kk, __m128 kbl, __m128 hp_hb, __m128 hp_x) {
@@ -589,9 +616,14 @@ void run_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c, const float
     } else {
       pass_targets(e, c);
       glide_chunk<kSimple>(e, k, pl, c, next, in + CHUNK);
-      pass_coefficients(k, c);
-      pl->pending = c;
-      pl->pending_out = out;
+      if (next) {
+        pass_coefficients(k, c);
+        pl->pending = c;
+        pl->pending_out = out;
+      } else {
+        pass_coefficients_and_filter(k, c);
+        pass_output(e, c, out);
+      }
       e->targets_p = c->p[last];
     }
   }

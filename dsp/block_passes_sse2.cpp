@@ -215,6 +215,23 @@ __attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
   bank_take_last_coefficients(k, c);
 }
 
+void coefficients_prepare(Chunk*) {}
+
+uint32_t coefficient_steps(uint32_t n) { return n; }
+
+// Sample i and four samples more.
+inline uint32_t coefficient_steps_before(uint32_t i) { return i + 5; }
+
+inline __attribute__((always_inline)) void coefficient_step(Chunk* c, uint32_t i) {
+  const __m128 kf = _mm_mul_ps(simd_rcp(band_load(c->kf, i)), _mm_mul_ps(band_load(c->kbl, i), simd_rcp(band_load(c->hp_x, i))));
+  const __m128 kbl = _mm_mul_ps(band_load(c->cs, i), kf);
+  const __m128 hp_hb = _mm_add_ps(simd_rcp(band_load(c->qs, i)), kbl);
+  band_store(c->kf, i, kf);
+  band_store(c->kbl, i, kbl);
+  band_store(c->hp_hb, i, hp_hb);
+  band_store(c->hp_x, i, simd_rcp(_mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(hp_hb, kbl))));
+}
+
 // The output, four samples per step: the band outputs of four samples transposed into one
 // vector per band, then the weighted sum and the blend with the settled smoothers.
 __attribute__((noinline)) void pass_output(Engine* e, const Chunk* c, float* out) {
