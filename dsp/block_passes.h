@@ -27,8 +27,8 @@
 // a landing check implies the snap that the glide's step would find (the proof is at
 // pass_tuning_on_targets). Cheaper forms of a step are taken only under conditions checked
 // once per block or chunk under which they give the same bits: the LFO phase in its usual
-// range, prewarp angles in [0, 1) (no fraction needed), smoothers that stand still. A chunk
-// whose pedal stands on the targets with every band settled skips passes 3 to 5. The LFO's
+// range, prewarp angles below a quarter (no fraction, magnitude or sign needed), smoothers
+// that stand still. A chunk whose pedal stands on the targets with every band settled skips passes 3 to 5. The LFO's
 // shape is only computed where an output needs it: with the LFO's gain at zero it adds a
 // signed zero to the pedal, which changes no tuning, so only the block's last sample needs it.
 // [audio thread; realtime-safe]

@@ -211,12 +211,12 @@ __attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c) {
 // chunk's end, which repeat its last sample.
 //
 // The first half: three steps beside the first three of every eight samples of the Q glides'
-// loop, 3n / 8 steps for n samples. The sine and cosine skip their fast_frac where the
+// loop, 3n / 8 steps for n samples. The sine and cosine take their shorter forms where the
 // baseline's angles_step says they may.
 angle_steps angles_load(const svf_bank* k, Chunk* c) {
   const __m128 last_ps = band_load(c->ps, c->n - 1);
   for (uint32_t i = c->n; i < c->n + 3; ++i) band_store(c->ps, i, last_ps);
-  return {k->t_k, k->prewarp_max, k->angles_in_unit, 0, (BAND_STRIDE * c->n + 7) / 8};
+  return {k->t_k, k->prewarp_max, k->angles_below_quarter, 0, (BAND_STRIDE * c->n + 7) / 8};
 }
 
 constexpr bool angle_step_beside(uint32_t j) { return j < 3; }
@@ -228,9 +228,9 @@ inline __attribute__((always_inline)) void angles_step(angle_steps* a, Chunk* c)
   const __m256 f = _mm256_min_ps(_mm256_loadu_ps(c->ps + i), prewarp_max);
   const __m256 x = _mm256_mul_ps(_mm256_mul_ps(t_k, f), avx2_set1(ONE_POLE_FS_TO_FS_2PI));
   _mm256_storeu_ps(c->kf + i, f);
-  if (a->in_unit && _mm256_movemask_ps(f) == 0) {
-    _mm256_storeu_ps(c->kbl + i, avx2_sin_turns_of_frac(x));
-    _mm256_storeu_ps(c->hp_x + i, avx2_sin_turns_of_frac(_mm256_add_ps(x, avx2_set1(0.25f))));
+  if (a->below_quarter && _mm256_movemask_ps(f) == 0) {
+    _mm256_storeu_ps(c->kbl + i, avx2_sin_turns_below_quarter(x));
+    _mm256_storeu_ps(c->hp_x + i, avx2_cos_turns_below_quarter(x));
   } else {
     _mm256_storeu_ps(c->kbl + i, avx2_sin_turns(x));
     _mm256_storeu_ps(c->hp_x + i, avx2_cos_turns(x));

@@ -288,7 +288,7 @@ uint32_t pass_tuning_on_targets(svf_bank* k, Chunk* c);
 // which advances next and does nothing once the steps are done).
 struct angle_steps {
   __m128 t_k, prewarp_max;  // the bank's, constant within the block
-  bool in_unit;             // the bank's angles_in_unit
+  bool below_quarter;       // the bank's angles_below_quarter
   uint32_t next, steps;     // the next step and the chunk's number of them
 };
 angle_steps angles_load(const svf_bank* k, Chunk* c);

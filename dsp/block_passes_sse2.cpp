@@ -174,10 +174,11 @@ __attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c) {
 // Pass 5, one sample (the three bands and a copy of band 0) per step.
 //
 // The first half: one step beside every other sample of the Q glides' loop (a step beside
-// every sample would crowd the recurrences; the other half follow the loop). Where the bank's angles
-// lie in [+0, 1) for every prewarp that is not negative (min gives prewarp_max for a NaN), and
-// no lane's is, the sine and the cosine skip their fast_frac, which would give the angle back.
-angle_steps angles_load(const svf_bank* k, Chunk* c) { return {k->t_k, k->prewarp_max, k->angles_in_unit, 0, c->n}; }
+// every sample would crowd the recurrences; the other half follow the loop). Where the bank's
+// angles lie below a quarter for every prewarp that is not negative (min gives prewarp_max for
+// a NaN), and no lane's is, the sine and the cosine take their shorter forms, which skip the
+// fraction, the magnitudes and the sign that give those angles' values back unchanged.
+angle_steps angles_load(const svf_bank* k, Chunk* c) { return {k->t_k, k->prewarp_max, k->angles_below_quarter, 0, c->n}; }
 
 constexpr bool angle_step_beside(uint32_t j) { return j % 2 == 0; }
 
@@ -187,9 +188,9 @@ inline __attribute__((always_inline)) void angles_step(angle_steps* a, Chunk* c)
   const __m128 f = _mm_min_ps(band_load(c->ps, i), a->prewarp_max);
   const __m128 x = _mm_mul_ps(_mm_mul_ps(a->t_k, f), _mm_set1_ps(ONE_POLE_FS_TO_FS_2PI));
   band_store(c->kf, i, f);
-  if (a->in_unit && _mm_movemask_ps(f) == 0) {
-    band_store(c->kbl, i, simd_sin_turns_of_frac(x));
-    band_store(c->hp_x, i, simd_sin_turns_of_frac(_mm_add_ps(x, _mm_set1_ps(0.25f))));
+  if (a->below_quarter && _mm_movemask_ps(f) == 0) {
+    band_store(c->kbl, i, simd_sin_turns_below_quarter(x));
+    band_store(c->hp_x, i, simd_cos_turns_below_quarter(x));
   } else {
     band_store(c->kbl, i, simd_sin_turns(x));
     band_store(c->hp_x, i, simd_cos_turns(x));

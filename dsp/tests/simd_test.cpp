@@ -150,6 +150,34 @@ TEST(Simd, RandomSettingsAndAutomationMatchTheReference) {
   }
 }
 
+// The shorter sine and cosine of the angles below a quarter against the general forms, for
+// every 97th float from +0 up to the largest angle whose cosine's argument stays below 1/2, and
+// the angles at both ends: the same bits. An angle whose x + 0.25 rounds up to 1/2 is outside
+// their range; the general cosine gives -0 there.
+TEST(Simd, AnglesBelowAQuarterMatchTheGeneralSineAndCosine) {
+  uint32_t last = fast_bits(0.25f);
+  while (!(fast_from_bits(last) + 0.25f < 0.5f)) --last;
+  const auto check = [](uint32_t from) {
+    alignas(16) float x[4], s[4], c[4], s_ref[4], c_ref[4];
+    for (uint32_t l = 0; l < 4; ++l) x[l] = fast_from_bits(from + l * 97);
+    const __m128 v = _mm_load_ps(x);
+    _mm_store_ps(s, simd_sin_turns_below_quarter(v));
+    _mm_store_ps(c, simd_cos_turns_below_quarter(v));
+    _mm_store_ps(s_ref, simd_sin_turns_of_frac(v));
+    _mm_store_ps(c_ref, simd_sin_turns_of_frac(_mm_add_ps(v, _mm_set1_ps(0.25f))));
+    return std::memcmp(s, s_ref, sizeof s) == 0 && std::memcmp(c, c_ref, sizeof c) == 0;
+  };
+  uint32_t mismatches = 0;
+  for (uint32_t b = 0; b + 3 * 97 <= last; b += 4 * 97) mismatches += check(b) ? 0 : 1;
+  EXPECT_EQ(mismatches, 0u);
+  EXPECT_TRUE(check(last - 3 * 97)) << "the largest angles";
+  EXPECT_TRUE(check(0)) << "the smallest angles";
+  // One float beyond: the general cosine's sign differs, which is why the range stops there.
+  const __m128 beyond = _mm_set1_ps(fast_from_bits(last + 1));
+  EXPECT_NE(_mm_movemask_ps(simd_sin_turns_of_frac(_mm_add_ps(beyond, _mm_set1_ps(0.25f)))),
+            _mm_movemask_ps(simd_cos_turns_below_quarter(beyond)));
+}
+
 // The primitives over awkward inputs: signed zeros, tiny and huge magnitudes, whole numbers,
 // the 2^23 boundary, infinities and NaN.
 TEST(Simd, PrimitivesMatchScalarBits) {
