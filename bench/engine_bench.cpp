@@ -1,4 +1,5 @@
-// engine_process cost in nanoseconds per sample at 48 kHz, for block sizes 64 and 512, in
+// engine_process cost in nanoseconds per sample at 48 kHz, for block sizes 64 and 512 on each
+// SIMD path the processor runs, in
 // four scenarios: static pedal (defaults), LFO on (the cutoffs glide every sample), envelope on
 // with a noise input, and everything on with tempo sync. The input is never silent: silence
 // would hide signal-dependent cost.
@@ -40,6 +41,12 @@ std::vector<float> noisy_saw(size_t n) {
 
 void run(benchmark::State& state, Engine e, bool transport) {
   const uint32_t block = static_cast<uint32_t>(state.range(0));
+  const auto path = static_cast<uint8_t>(state.range(1));
+  if (!engine_simd_path_supported(path)) {
+    state.SkipWithError("this processor does not run that SIMD path");
+    return;
+  }
+  e.simd_path = path;
   const std::vector<float> in = noisy_saw(48000);
   std::vector<float> out(block);
   TransportInfo t{};
@@ -83,8 +90,16 @@ void BM_Everything(benchmark::State& s) {
 
 }  // namespace
 
-BENCHMARK(BM_Static)->Arg(64)->Arg(512);
-BENCHMARK(BM_Lfo)->Arg(64)->Arg(512);
-BENCHMARK(BM_Envelope)->Arg(64)->Arg(512);
-BENCHMARK(BM_Everything)->Arg(64)->Arg(512);
+// Arguments: block size, then the SIMD path (EngineSimdPath: 0 SSE2, 1 AVX2).
+void block_and_path(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"block", "path"});
+  for (int64_t path : {ENGINE_SIMD_SSE2, ENGINE_SIMD_AVX2}) {
+    for (int64_t block : {64, 512}) b->Args({block, path});
+  }
+}
+
+BENCHMARK(BM_Static)->Apply(block_and_path);
+BENCHMARK(BM_Lfo)->Apply(block_and_path);
+BENCHMARK(BM_Envelope)->Apply(block_and_path);
+BENCHMARK(BM_Everything)->Apply(block_and_path);
 BENCHMARK_MAIN();

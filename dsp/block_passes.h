@@ -10,12 +10,14 @@
 //   4. the glides of svf_update: cutoff and prewarp by a check that each lands on its target
 //      (as they do while the pedal moves smoothly), by their recurrence from the first sample
 //      that does not; the Q by its recurrence, bands in lanes;
-//   5. across all lanes of the chunk: the coefficients, pure functions of the glided values;
+//   5. across all lanes of the chunk: the coefficients, pure functions of the glided values
+//      (the prewarp angles' sine and cosine, which need no Q, as steps inside the Q glides' loop);
 //   6. serial, the three bands in lanes: the filter recurrence;
 //   7. several samples at a time: the bands' weighted sum and, while the mix and bypass
 //      smoothers stand still, the blend (one sample after another while they move).
 // The serial passes run as a pipeline a chunk apart: the Q's glides of a chunk beside the
-// filter of the chunk before it and pass 1 of the chunk after it.
+// filter of the chunk before it and pass 1 of the chunk after it, with the chunk's angles
+// filling the time those recurrences wait on their latency.
 //
 // Every value is computed by the reference's own single-precision operations in its order, so
 // the output keeps its bits. Three facts make the split exact rather than approximate: the band
@@ -25,8 +27,8 @@
 // a landing check implies the snap that the glide's step would find (the proof is at
 // pass_tuning_on_targets). Cheaper forms of a step are taken only under conditions checked
 // once per block or chunk under which they give the same bits: the LFO phase in its usual
-// range, prewarp angles in [0, 1) (no fraction needed), smoothers that stand still. A chunk
-// whose pedal stands on the targets with every band settled skips passes 3 to 5. The LFO's
+// range, prewarp angles below a quarter (no fraction, magnitude or sign needed), smoothers
+// that stand still. A chunk whose pedal stands on the targets with every band settled skips passes 3 to 5. The LFO's
 // shape is only computed where an output needs it: with the LFO's gain at zero it adds a
 // signed zero to the pedal, which changes no tuning, so only the block's last sample needs it.
 // [audio thread; realtime-safe]

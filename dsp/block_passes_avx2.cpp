@@ -205,36 +205,46 @@ __attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c) {
   }
 }
 
-// Pass 5 over the packed bands, eight values (two samples and two thirds) per step, in three
-// loops: each has short dependency chains, so the processor overlaps many steps of it, where
-// one loop over the whole chain of sine, cosine and four reciprocals would wait on its latency.
-// The tangent's two factors wait in kbl and hp_x. Every band has the same prewarp constants
-// (one sample rate sets them all; block_passes_run_avx2 checks), so the lanes need no pattern.
-// The last step reads up to seven values past the chunk's end, which repeat its last sample.
-// The sine and cosine skip their fast_frac where the baseline's pass says they may.
+// Pass 5 over the packed bands, eight values (two samples and two thirds) per step. Every
+// band has the same prewarp constants (one sample rate sets them all; block_passes_run_avx2
+// checks), so the lanes need no pattern. The last step reads up to seven values past the
+// chunk's end, which repeat its last sample.
+//
+// The first half: three steps beside the first three of every eight samples of the Q glides'
+// loop, 3n / 8 steps for n samples. The sine and cosine take their shorter forms where the
+// baseline's angles_step says they may.
+angle_steps angles_load(const svf_bank* k, Chunk* c) {
+  const __m128 last_ps = band_load(c->ps, c->n - 1);
+  for (uint32_t i = c->n; i < c->n + 3; ++i) band_store(c->ps, i, last_ps);
+  return {k->t_k, k->prewarp_max, k->angles_below_quarter, 0, (BAND_STRIDE * c->n + 7) / 8};
+}
+
+constexpr bool angle_step_beside(uint32_t j) { return j < 3; }
+
+inline __attribute__((always_inline)) void angles_step(angle_steps* a, Chunk* c) {
+  if (a->next >= a->steps) return;
+  const uint32_t i = 8 * a->next++;
+  const __m256 t_k = _mm256_broadcastss_ps(a->t_k), prewarp_max = _mm256_broadcastss_ps(a->prewarp_max);
+  const __m256 f = _mm256_min_ps(_mm256_loadu_ps(c->ps + i), prewarp_max);
+  const __m256 x = _mm256_mul_ps(_mm256_mul_ps(t_k, f), avx2_set1(ONE_POLE_FS_TO_FS_2PI));
+  _mm256_storeu_ps(c->kf + i, f);
+  if (a->below_quarter && _mm256_movemask_ps(f) == 0) {
+    _mm256_storeu_ps(c->kbl + i, avx2_sin_turns_below_quarter(x));
+    _mm256_storeu_ps(c->hp_x + i, avx2_cos_turns_below_quarter(x));
+  } else {
+    _mm256_storeu_ps(c->kbl + i, avx2_sin_turns(x));
+    _mm256_storeu_ps(c->hp_x + i, avx2_cos_turns(x));
+  }
+}
+
+// The second half, in two loops: each has short dependency chains, so the processor overlaps
+// many steps of it, where one loop over the chain of four reciprocals would wait on its
+// latency. The tangent's two factors wait in kbl and hp_x.
 __attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
   const uint32_t m = BAND_STRIDE * c->n;
-  const __m128 last_ps = band_load(c->ps, c->n - 1), last_cs = band_load(c->cs, c->n - 1);
-  const __m128 last_qs = band_load(c->qs, c->n - 1);
-  for (uint32_t i = c->n; i < c->n + 3; ++i) {
-    band_store(c->ps, i, last_ps), band_store(c->cs, i, last_cs), band_store(c->qs, i, last_qs);
-  }
-  const __m256 t_k = _mm256_set1_ps(_mm_cvtss_f32(k->t_k)), prewarp_max = _mm256_set1_ps(_mm_cvtss_f32(k->prewarp_max));
-  const __m256 fs_to_turns = _mm256_set1_ps(ONE_POLE_FS_TO_FS_2PI), one = _mm256_set1_ps(1.0f);
-  const __m256 quarter = _mm256_set1_ps(0.25f);
-  const bool in_unit = k->angles_in_unit;
-  for (uint32_t i = 0; i < m; i += 8) {
-    const __m256 f = _mm256_min_ps(_mm256_loadu_ps(c->ps + i), prewarp_max);
-    const __m256 x = _mm256_mul_ps(_mm256_mul_ps(t_k, f), fs_to_turns);
-    _mm256_storeu_ps(c->kf + i, f);
-    if (in_unit && _mm256_movemask_ps(f) == 0) {
-      _mm256_storeu_ps(c->kbl + i, avx2_sin_turns_of_frac(x));
-      _mm256_storeu_ps(c->hp_x + i, avx2_sin_turns_of_frac(_mm256_add_ps(x, quarter)));
-    } else {
-      _mm256_storeu_ps(c->kbl + i, avx2_sin_turns(x));
-      _mm256_storeu_ps(c->hp_x + i, avx2_cos_turns(x));
-    }
-  }
+  const __m128 last_cs = band_load(c->cs, c->n - 1), last_qs = band_load(c->qs, c->n - 1);
+  for (uint32_t i = c->n; i < c->n + 3; ++i) band_store(c->cs, i, last_cs), band_store(c->qs, i, last_qs);
+  const __m256 one = _mm256_set1_ps(1.0f);
   for (uint32_t i = 0; i < m; i += 8) {
     const __m256 kf = _mm256_mul_ps(avx2_rcp(_mm256_loadu_ps(c->kf + i)),
                                     _mm256_mul_ps(_mm256_loadu_ps(c->kbl + i), avx2_rcp(_mm256_loadu_ps(c->hp_x + i))));
@@ -248,6 +258,28 @@ __attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
     _mm256_storeu_ps(c->hp_x + i, avx2_rcp(_mm256_add_ps(one, _mm256_mul_ps(hp_hb, kbl))));
   }
   bank_take_last_coefficients(k, c);
+}
+
+void coefficients_prepare(Chunk* c) {
+  const __m128 last_cs = band_load(c->cs, c->n - 1), last_qs = band_load(c->qs, c->n - 1);
+  for (uint32_t i = c->n; i < c->n + 3; ++i) band_store(c->cs, i, last_cs), band_store(c->qs, i, last_qs);
+}
+
+uint32_t coefficient_steps(uint32_t n) { return (BAND_STRIDE * n + 7) / 8; }
+
+// Sample i's values end at 3i + 2; six samples more.
+inline uint32_t coefficient_steps_before(uint32_t i) { return (BAND_STRIDE * (i + 7) + 7) / 8; }
+
+inline __attribute__((always_inline)) void coefficient_step(Chunk* c, uint32_t j) {
+  const uint32_t i = 8 * j;
+  const __m256 kf = _mm256_mul_ps(avx2_rcp(_mm256_loadu_ps(c->kf + i)),
+                                  _mm256_mul_ps(_mm256_loadu_ps(c->kbl + i), avx2_rcp(_mm256_loadu_ps(c->hp_x + i))));
+  const __m256 kbl = _mm256_mul_ps(_mm256_loadu_ps(c->cs + i), kf);
+  const __m256 hp_hb = _mm256_add_ps(avx2_rcp(_mm256_loadu_ps(c->qs + i)), kbl);
+  _mm256_storeu_ps(c->kf + i, kf);
+  _mm256_storeu_ps(c->kbl + i, kbl);
+  _mm256_storeu_ps(c->hp_hb + i, hp_hb);
+  _mm256_storeu_ps(c->hp_x + i, avx2_rcp(_mm256_add_ps(avx2_set1(1.0f), _mm256_mul_ps(hp_hb, kbl))));
 }
 
 // The output, eight samples per step: the band outputs of samples i..i+3 and i+4..i+7 side by

@@ -279,9 +279,41 @@ void tuning_check_finish(svf_bank* k, const Chunk* c, uint32_t landed) {
 // each instruction set's file.
 uint32_t pass_tuning_on_targets(svf_bank* k, Chunk* c);
 
-// Pass 5: the coefficients of svf_update from the glided values of every sample, and the
-// bank's coefficients from the last one. Defined by each instruction set's file.
+// Pass 5's first half: the clamped prewarp of every sample and its angle's sine and cosine,
+// which wait in kf, kbl and hp_x. They need only the cutoff and prewarp glides, not the Q, so
+// they run as steps inside the Q glides' loop, whose recurrences leave most of the processor
+// idle while they wait on their latency. Defined by each instruction set's file: the constants
+// of the steps (angles_load, which also pads the prewarps of the last step), whether sample i
+// of a group of eight in the loop takes a step beside it, and the step itself (angles_step,
+// which advances next and does nothing once the steps are done).
+struct angle_steps {
+  __m128 t_k, prewarp_max;  // the bank's, constant within the block
+  bool below_quarter;       // the bank's angles_below_quarter
+  uint32_t next, steps;     // the next step and the chunk's number of them
+};
+angle_steps angles_load(const svf_bank* k, Chunk* c);
+constexpr bool angle_step_beside(uint32_t j);
+inline __attribute__((always_inline)) void angles_step(angle_steps* a, Chunk* c);
+
+// The steps that remain after the loop, for a chunk shorter than the steps assume.
+inline void angles_finish(angle_steps* a, Chunk* c) {
+  while (a->next < a->steps) angles_step(a, c);
+}
+
+// Pass 5's second half: the coefficients of svf_update from the angles and the glided values
+// of every sample, and the bank's coefficients from the last one. Defined by each instruction
+// set's file.
 void pass_coefficients(svf_bank* k, Chunk* c);
+
+// Pass 5's second half as steps, for pass_coefficients_and_filter: the padding that the
+// steps read (coefficients_prepare), their number for a chunk, the steps that must be done
+// before the filter of sample i (those its coefficients come from and a few more, so that a
+// step's reciprocals are ready when the filter reaches them) and the step itself. Defined by
+// each instruction set's file.
+void coefficients_prepare(Chunk* c);
+uint32_t coefficient_steps(uint32_t n);
+inline uint32_t coefficient_steps_before(uint32_t i);
+inline __attribute__((always_inline)) void coefficient_step(Chunk* c, uint32_t j);
 
 // The bank keeps the coefficients of the chunk's last sample.
 void bank_take_last_coefficients(svf_bank* k, const Chunk* c) {
@@ -375,34 +407,72 @@ __attribute__((noinline)) void pass_filter_moving(svf_bank* k, Chunk* c) {
   memories_store(s, k);
 }
 
+// sample(i) for i in from..to - 1, with the angle steps of g beside them, eight samples to a
+// group so that which of them take a step is known when compiling (the steps that a short
+// remainder leaves are angles_finish's). Returns to.
+template <typename Sample>
+inline __attribute__((always_inline)) uint32_t with_angle_steps(uint32_t from, uint32_t to, angle_steps* a, Chunk* g,
+                                                                Sample sample) {
+  uint32_t i = from;
+  for (; i + 8 <= to; i += 8) {
+#pragma GCC unroll 8
+    for (uint32_t j = 0; j < 8; ++j) {
+      sample(i + j);
+      if (angle_step_beside(j)) angles_step(a, g);
+    }
+  }
+  for (; i < to; ++i) sample(i);
+  return i;
+}
+
 // Pass 1 of the chunk after g, a (with kAhead), the Q glides of g and pass 6 of the pending
 // chunk before g, f (with kFilter): independent recurrences, which the processor runs side by
-// side. The envelope and the LFO phase share no state with the rest, and pass 1 of a needs
-// only a's inputs. a follows g and g follows f, all but the last whole chunks, so a is never
+// side, with the first half of pass 5 of g, independent work that fills the time they wait.
+// The envelope and the LFO phase share no state with the rest, and pass 1 of a needs only a's
+// inputs. a follows g and g follows f, all but the last whole chunks, so a is never
 // longer than g, nor g than f.
 template <bool kSimple, bool kAhead, bool kFilter>
 __attribute__((noinline)) void pass_ahead_q_and_filter(Engine* e, svf_bank* k, Chunk* a, Chunk* g, Chunk* f) {
   env_phase_state es = env_phase_load(e);
   q_glide qg = q_glide_load(k);
   filter_memories s = memories_load(k);
+  angle_steps angles = angles_load(k, g);
   uint32_t i = 0;
   if (kAhead) {
-    for (; i < a->n; ++i) {
-      env_phase_sample<kSimple>(&es, a, i);
-      q_glide_sample(&qg, g, i);
-      if (kFilter) filter_moving_sample(&s, f, i);
-    }
+    i = with_angle_steps(0, a->n, &angles, g, [&](uint32_t j) {
+      env_phase_sample<kSimple>(&es, a, j);
+      q_glide_sample(&qg, g, j);
+      if (kFilter) filter_moving_sample(&s, f, j);
+    });
   }
-  for (; i < g->n; ++i) {
-    q_glide_sample(&qg, g, i);
-    if (kFilter) filter_moving_sample(&s, f, i);
-  }
+  i = with_angle_steps(i, g->n, &angles, g, [&](uint32_t j) {
+    q_glide_sample(&qg, g, j);
+    if (kFilter) filter_moving_sample(&s, f, j);
+  });
+  angles_finish(&angles, g);
   if (kFilter) {
     for (; i < f->n; ++i) filter_moving_sample(&s, f, i);
   }
   if (kAhead) env_phase_store<kSimple>(es, e, a);
   q_glide_store(qg, k, g);
   if (kFilter) memories_store(s, k);
+}
+
+// Passes 5 (its second half) and 6 of the block's last chunk in one loop: nothing else is left
+// to run beside that chunk's filter, so its coefficients run there as steps a few samples
+// ahead, in the time the filter's recurrence waits.
+__attribute__((noinline)) void pass_coefficients_and_filter(svf_bank* k, Chunk* c) {
+  coefficients_prepare(c);
+  const uint32_t steps = coefficient_steps(c->n);
+  uint32_t done = 0;
+  filter_memories s = memories_load(k);
+  for (uint32_t i = 0; i < c->n; ++i) {
+    const uint32_t before = coefficient_steps_before(i);
+    for (; done < before && done < steps; ++done) coefficient_step(c, done);
+    filter_moving_sample(&s, c, i);
+  }
+  memories_store(s, k);
+  bank_take_last_coefficients(k, c);
 }
 
 // svf_step with one set of coefficients and a previous cutoff that no longer changes: its
@@ -546,9 +616,14 @@ void run_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c, const float
     } else {
       pass_targets(e, c);
       glide_chunk<kSimple>(e, k, pl, c, next, in + CHUNK);
-      pass_coefficients(k, c);
-      pl->pending = c;
-      pl->pending_out = out;
+      if (next) {
+        pass_coefficients(k, c);
+        pl->pending = c;
+        pl->pending_out = out;
+      } else {
+        pass_coefficients_and_filter(k, c);
+        pass_output(e, c, out);
+      }
       e->targets_p = c->p[last];
     }
   }

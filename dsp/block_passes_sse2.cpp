@@ -171,29 +171,37 @@ __attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c) {
   }
 }
 
-// Pass 5, one sample (the three bands and a copy of band 0) per step, in three loops: each has
-// short dependency chains, so the processor overlaps many steps of it, where one loop over the
-// whole chain of sine, cosine and four reciprocals would wait on its latency. The tangent's two
-// factors wait in kbl and hp_x. Where the bank's angles lie in [+0, 1) for every prewarp that
-// is not negative (min gives prewarp_max for a NaN), and no lane's is, the sine and the
-// cosine skip their fast_frac, which would give the angle back.
-__attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
-  const __m128 t_k = k->t_k, prewarp_max = k->prewarp_max;
-  const __m128 fs_to_turns = _mm_set1_ps(ONE_POLE_FS_TO_FS_2PI), one = _mm_set1_ps(1.0f);
-  const __m128 quarter = _mm_set1_ps(0.25f);
-  const bool in_unit = k->angles_in_unit;
-  for (uint32_t i = 0; i < c->n; ++i) {
-    const __m128 f = _mm_min_ps(band_load(c->ps, i), prewarp_max);
-    const __m128 x = _mm_mul_ps(_mm_mul_ps(t_k, f), fs_to_turns);
-    band_store(c->kf, i, f);
-    if (in_unit && _mm_movemask_ps(f) == 0) {
-      band_store(c->kbl, i, simd_sin_turns_of_frac(x));
-      band_store(c->hp_x, i, simd_sin_turns_of_frac(_mm_add_ps(x, quarter)));
-    } else {
-      band_store(c->kbl, i, simd_sin_turns(x));
-      band_store(c->hp_x, i, simd_cos_turns(x));
-    }
+// Pass 5, one sample (the three bands and a copy of band 0) per step.
+//
+// The first half: one step beside every other sample of the Q glides' loop (a step beside
+// every sample would crowd the recurrences; the other half follow the loop). Where the bank's
+// angles lie below a quarter for every prewarp that is not negative (min gives prewarp_max for
+// a NaN), and no lane's is, the sine and the cosine take their shorter forms, which skip the
+// fraction, the magnitudes and the sign that give those angles' values back unchanged.
+angle_steps angles_load(const svf_bank* k, Chunk* c) { return {k->t_k, k->prewarp_max, k->angles_below_quarter, 0, c->n}; }
+
+constexpr bool angle_step_beside(uint32_t j) { return j % 2 == 0; }
+
+inline __attribute__((always_inline)) void angles_step(angle_steps* a, Chunk* c) {
+  if (a->next >= a->steps) return;
+  const uint32_t i = a->next++;
+  const __m128 f = _mm_min_ps(band_load(c->ps, i), a->prewarp_max);
+  const __m128 x = _mm_mul_ps(_mm_mul_ps(a->t_k, f), _mm_set1_ps(ONE_POLE_FS_TO_FS_2PI));
+  band_store(c->kf, i, f);
+  if (a->below_quarter && _mm_movemask_ps(f) == 0) {
+    band_store(c->kbl, i, simd_sin_turns_below_quarter(x));
+    band_store(c->hp_x, i, simd_cos_turns_below_quarter(x));
+  } else {
+    band_store(c->kbl, i, simd_sin_turns(x));
+    band_store(c->hp_x, i, simd_cos_turns(x));
   }
+}
+
+// The second half, in two loops: each has short dependency chains, so the processor overlaps
+// many steps of it, where one loop over the chain of four reciprocals would wait on its
+// latency. The tangent's two factors wait in kbl and hp_x.
+__attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
+  const __m128 one = _mm_set1_ps(1.0f);
   for (uint32_t i = 0; i < c->n; ++i) {
     const __m128 kf =
         _mm_mul_ps(simd_rcp(band_load(c->kf, i)), _mm_mul_ps(band_load(c->kbl, i), simd_rcp(band_load(c->hp_x, i))));
@@ -206,6 +214,23 @@ __attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
     band_store(c->hp_x, i, simd_rcp(_mm_add_ps(one, _mm_mul_ps(band_load(c->hp_hb, i), band_load(c->kbl, i)))));
   }
   bank_take_last_coefficients(k, c);
+}
+
+void coefficients_prepare(Chunk*) {}
+
+uint32_t coefficient_steps(uint32_t n) { return n; }
+
+// Sample i and four samples more.
+inline uint32_t coefficient_steps_before(uint32_t i) { return i + 5; }
+
+inline __attribute__((always_inline)) void coefficient_step(Chunk* c, uint32_t i) {
+  const __m128 kf = _mm_mul_ps(simd_rcp(band_load(c->kf, i)), _mm_mul_ps(band_load(c->kbl, i), simd_rcp(band_load(c->hp_x, i))));
+  const __m128 kbl = _mm_mul_ps(band_load(c->cs, i), kf);
+  const __m128 hp_hb = _mm_add_ps(simd_rcp(band_load(c->qs, i)), kbl);
+  band_store(c->kf, i, kf);
+  band_store(c->kbl, i, kbl);
+  band_store(c->hp_hb, i, hp_hb);
+  band_store(c->hp_x, i, simd_rcp(_mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(hp_hb, kbl))));
 }
 
 // The output, four samples per step: the band outputs of four samples transposed into one

@@ -51,6 +51,29 @@ inline __m256 avx2_sin_turns_of_frac(__m256 f) {
 // simd_sin_turns.
 inline __m256 avx2_sin_turns(__m256 x) { return avx2_sin_turns_of_frac(avx2_frac(x)); }
 
+// simd_sin_fold.
+inline __m256 avx2_sin_fold(__m256 a) {
+  const __m256 b = _mm256_add_ps(_mm256_mul_ps(a, _mm256_set1_ps(-1.5707963705062866f)), _mm256_set1_ps(1.5707963705062866f));
+  return _mm256_add_ps(
+      _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(b, _mm256_set1_ps(-0.11073982f)), _mm256_set1_ps(-0.0573853403f)),
+                    _mm256_mul_ps(b, b)),
+      b);
+}
+
+// simd_sin_turns_below_quarter and simd_cos_turns_below_quarter.
+inline __m256 avx2_sin_turns_below_quarter(__m256 x) {
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 ay = _mm256_sub_ps(one, _mm256_add_ps(x, x));
+  return avx2_sin_fold(_mm256_sub_ps(_mm256_add_ps(ay, ay), one));
+}
+
+inline __m256 avx2_cos_turns_below_quarter(__m256 x) {
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 g = _mm256_add_ps(x, _mm256_set1_ps(0.25f));
+  const __m256 ay = _mm256_sub_ps(one, _mm256_add_ps(g, g));
+  return avx2_sin_fold(_mm256_sub_ps(one, _mm256_add_ps(ay, ay)));
+}
+
 inline __m256 avx2_cos_turns(__m256 x) { return avx2_sin_turns(_mm256_add_ps(x, _mm256_set1_ps(0.25f))); }
 
 // simd_floor.

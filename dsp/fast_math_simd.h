@@ -89,4 +89,35 @@ inline __m128 simd_sin_turns_of_frac(__m128 f) {
 // fast_sin_turns.
 inline __m128 simd_sin_turns(__m128 x) { return simd_sin_turns_of_frac(simd_frac(x)); }
 
+// The last steps of simd_sin_turns_of_frac from a, the folded distance from the peak, in [+0, 1],
+// for the angles below a quarter, where its result is s itself: with b in [+0, pi/2] the
+// polynomial's factor P = b * -0.1107 - 0.0574 lies in [-0.232, -0.057], so |P * b * b| stays
+// below 0.37 b and the exact sum lies at 0.63 b or above, which rounds to no negative value
+// (b = +0 gives -0 + +0, +0), and the sign it would take from -y is clear.
+inline __m128 simd_sin_fold(__m128 a) {
+  const __m128 b = _mm_add_ps(_mm_mul_ps(a, _mm_set1_ps(-1.5707963705062866f)), _mm_set1_ps(1.5707963705062866f));
+  return _mm_add_ps(
+      _mm_mul_ps(_mm_add_ps(_mm_mul_ps(b, _mm_set1_ps(-0.11073982f)), _mm_set1_ps(-0.0573853403f)), _mm_mul_ps(b, b)), b);
+}
+
+// simd_sin_turns_of_frac(x) and simd_sin_turns_of_frac(x + 0.25), the same bits, for every lane
+// with x in [+0, 1/4) and x + 0.25 (rounded) below 1/2. Round to nearest is symmetric, so the
+// negation of a rounded difference is the rounded difference the other way round. The sine:
+// y = 2x - 1 lies in [-1, -0.5], so |y| is 1 - 2x, and 2|y| - 1 in [+0, 1] is its own magnitude.
+// The cosine: g = x + 0.25 in [0.25, 0.5) gives y = 2g - 1 in [-0.5, 0), so |y| is 1 - 2g, and
+// 2|y| - 1 in (-1, +0] has the magnitude 1 - 2|y| (+0 at x = +0 either way). Both y are below
+// zero, which leaves the sign of the result clear.
+inline __m128 simd_sin_turns_below_quarter(__m128 x) {
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 ay = _mm_sub_ps(one, _mm_add_ps(x, x));
+  return simd_sin_fold(_mm_sub_ps(_mm_add_ps(ay, ay), one));
+}
+
+inline __m128 simd_cos_turns_below_quarter(__m128 x) {
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 g = _mm_add_ps(x, _mm_set1_ps(0.25f));
+  const __m128 ay = _mm_sub_ps(one, _mm_add_ps(g, g));
+  return simd_sin_fold(_mm_sub_ps(one, _mm_add_ps(ay, ay)));
+}
+
 inline __m128 simd_cos_turns(__m128 x) { return simd_sin_turns(_mm_add_ps(x, _mm_set1_ps(0.25f))); }

@@ -18,20 +18,21 @@ struct svf_bank {
   __m128 cutoff, q;                             // targets
   __m128 hp_z1, lp_z1, bp_z1, cutoff_z1;        // memories
   __m128 m, sticky_sq, t_k, prewarp_max, prewarp_k, prewarp_freq;  // constant within a block
-  bool angles_in_unit;        // every prewarp angle of a non-negative prewarp lies in [+0, 0.75)
+  bool angles_below_quarter;  // every prewarp angle x of a non-negative prewarp: x + 0.25 < 0.5
   bool glides_snap_testable;  // |m| < 1 and sticky_sq >= 1e-6 in every band (see the glides)
   bool tuning_moved;          // a glide or a coefficient changed since the load
 };
 
-// True when the prewarp angle x = (t_k * f) * (1 / 2pi) of every f in [+0, prewarp_max], and
-// x + 0.25, lie in [+0, 1) in every band, where fast_frac leaves them as they are: t_k and
-// prewarp_max positive and finite, and the largest angle (rounding is monotonic) plus a
-// quarter below 1. At every supported sample rate the largest angle is about 0.2495.
-inline bool svf_bank_angles_in_unit(const svf_coeffs* b) {
+// True when the prewarp angle x = (t_k * f) * (1 / 2pi) of every f in [+0, prewarp_max] lies
+// in [+0, 1/4) and x + 0.25 (rounded) below 1/2 in every band, where the sine and the cosine
+// take their shorter forms (simd_sin_turns_below_quarter): t_k and prewarp_max positive and
+// finite, and the largest angle (rounding is monotonic) plus a quarter below 1/2. At every
+// supported sample rate the largest angle is about 0.2495.
+inline bool svf_bank_angles_below_quarter(const svf_coeffs* b) {
   for (int i = 0; i < 3; ++i) {
     const float x_max = (b[i].t_k * b[i].prewarp_max) * ONE_POLE_FS_TO_FS_2PI;
     if (!(fast_bits(b[i].t_k) < 0x7F800000u && fast_bits(b[i].prewarp_max) < 0x7F800000u &&
-          fast_bits(x_max + 0.25f) < 0x3F800000u)) {
+          fast_bits(x_max + 0.25f) < 0x3F000000u)) {
       return false;
     }
   }
@@ -78,7 +79,7 @@ inline void svf_bank_load(svf_bank* k, const Engine* e) {
   k->prewarp_max = SVF_BANK_GATHER(b, prewarp_max);
   k->prewarp_k = SVF_BANK_GATHER(b, prewarp_k);
   k->prewarp_freq = SVF_BANK_GATHER(b, prewarp_freq);
-  k->angles_in_unit = svf_bank_angles_in_unit(b);
+  k->angles_below_quarter = svf_bank_angles_below_quarter(b);
   k->tuning_moved = false;
   k->glides_snap_testable = true;
   for (int i = 0; i < 3; ++i) {

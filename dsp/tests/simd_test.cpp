@@ -85,6 +85,25 @@ TEST(Simd, FixedPrewarpMatchesTheReference) {
   }
 }
 
+// Blocks of every length from 1 to a little over three chunks, while the pedal moves: each
+// ends in a chunk of another length, and the steps beside the glides' loop that a short chunk
+// leaves over run after it. Every path keeps the reference's bits.
+TEST(Simd, EveryBlockLengthWhileThePedalMovesMatchesTheReference) {
+  for (uint8_t path : {ENGINE_SIMD_SSE2, ENGINE_SIMD_AVX2}) {
+    if (!engine_simd_path_supported(path)) continue;
+    Engine a = make_engine(44100, {{PARAM_LFO_ON, 1}, {PARAM_LFO_FREE_RATE, 5}, {PARAM_ENV_ON, 1}});
+    Engine b = a;
+    a.simd_path = path;
+    const std::vector<float> in = test_signal(105 * 106 / 2);
+    std::vector<float> fast(in.size()), reference(in.size());
+    for (uint32_t n = 1, at = 0; n <= 105; at += n, ++n) {
+      engine_process(&a, in.data() + at, fast.data() + at, n);
+      engine_process_reference(&b, in.data() + at, reference.data() + at, n);
+    }
+    EXPECT_EQ(std::memcmp(fast.data(), reference.data(), in.size() * sizeof(float)), 0) << int(path);
+  }
+}
+
 // Random settings, each a normalised value through the parameter table as a host would send
 // it, with the pedal, the mix and a random parameter automated between blocks of random
 // lengths: every path keeps the reference's bits and outputs. The seeds are fixed, so a
@@ -129,6 +148,34 @@ TEST(Simd, RandomSettingsAndAutomationMatchTheReference) {
     }
     rand_u32(&rng);
   }
+}
+
+// The shorter sine and cosine of the angles below a quarter against the general forms, for
+// every 97th float from +0 up to the largest angle whose cosine's argument stays below 1/2, and
+// the angles at both ends: the same bits. An angle whose x + 0.25 rounds up to 1/2 is outside
+// their range; the general cosine gives -0 there.
+TEST(Simd, AnglesBelowAQuarterMatchTheGeneralSineAndCosine) {
+  uint32_t last = fast_bits(0.25f);
+  while (!(fast_from_bits(last) + 0.25f < 0.5f)) --last;
+  const auto check = [](uint32_t from) {
+    alignas(16) float x[4], s[4], c[4], s_ref[4], c_ref[4];
+    for (uint32_t l = 0; l < 4; ++l) x[l] = fast_from_bits(from + l * 97);
+    const __m128 v = _mm_load_ps(x);
+    _mm_store_ps(s, simd_sin_turns_below_quarter(v));
+    _mm_store_ps(c, simd_cos_turns_below_quarter(v));
+    _mm_store_ps(s_ref, simd_sin_turns_of_frac(v));
+    _mm_store_ps(c_ref, simd_sin_turns_of_frac(_mm_add_ps(v, _mm_set1_ps(0.25f))));
+    return std::memcmp(s, s_ref, sizeof s) == 0 && std::memcmp(c, c_ref, sizeof c) == 0;
+  };
+  uint32_t mismatches = 0;
+  for (uint32_t b = 0; b + 3 * 97 <= last; b += 4 * 97) mismatches += check(b) ? 0 : 1;
+  EXPECT_EQ(mismatches, 0u);
+  EXPECT_TRUE(check(last - 3 * 97)) << "the largest angles";
+  EXPECT_TRUE(check(0)) << "the smallest angles";
+  // One float beyond: the general cosine's sign differs, which is why the range stops there.
+  const __m128 beyond = _mm_set1_ps(fast_from_bits(last + 1));
+  EXPECT_NE(_mm_movemask_ps(simd_sin_turns_of_frac(_mm_add_ps(beyond, _mm_set1_ps(0.25f)))),
+            _mm_movemask_ps(simd_cos_turns_below_quarter(beyond)));
 }
 
 // The primitives over awkward inputs: signed zeros, tiny and huge magnitudes, whole numbers,
