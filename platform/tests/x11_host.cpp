@@ -46,16 +46,26 @@ Window x11_host_parent(X11Host* host, int x, int y, int width, int height) {
   return w;
 }
 
-void x11_host_destroy(X11Host* host, Window window) {
-  XDestroyWindow(host->display, window);
+Window x11_host_socket_parent(X11Host* host, int x, int y, int width, int height) {
+  Display* d = host->display;
+  XSetWindowAttributes a = {};
+  a.background_pixel = X11_HOST_BACKGROUND;
+  a.override_redirect = True;
+  a.event_mask = StructureNotifyMask | SubstructureNotifyMask | SubstructureRedirectMask;
+  const Window w = XCreateWindow(d, DefaultRootWindow(d), x, y, width, height, 0, CopyFromParent, InputOutput,
+                                 CopyFromParent, CWBackPixel | CWOverrideRedirect | CWEventMask, &a);
+  XSync(d, False);
+  return w;
+}
+
+void x11_host_show(X11Host* host, Window window) {
+  XMapWindow(host->display, window);
   XSync(host->display, False);
 }
 
-void x11_host_pump(X11Host* host) {
-  while (XPending(host->display) > 0) {
-    XEvent e;
-    XNextEvent(host->display, &e);
-  }
+void x11_host_destroy(X11Host* host, Window window) {
+  XDestroyWindow(host->display, window);
+  XSync(host->display, False);
 }
 
 std::vector<Window> x11_host_children(X11Host* host, Window parent) {
@@ -72,7 +82,36 @@ namespace {
 // Errors for windows that vanished under us (the editor process went away) are expected.
 int ignore_errors(Display*, XErrorEvent*) { return 0; }
 
+// What a socket does with its plug's requests: the map as asked, the size as asked (a socket
+// gives its own allocation, which its host sets from the plug-in's size).
+void grant(Display* d, const XEvent& e) {
+  if (e.type == MapRequest) XMapWindow(d, e.xmaprequest.window);
+  if (e.type != ConfigureRequest) return;
+  const XConfigureRequestEvent& r = e.xconfigurerequest;
+  XWindowChanges changes = {};
+  changes.x = r.x;
+  changes.y = r.y;
+  changes.width = r.width;
+  changes.height = r.height;
+  changes.border_width = r.border_width;
+  changes.sibling = r.above;
+  changes.stack_mode = r.detail;
+  XConfigureWindow(d, r.window, static_cast<unsigned>(r.value_mask), &changes);
+}
+
 }  // namespace
+
+void x11_host_pump(X11Host* host) {
+  // A request may name a window that is gone by now (the editor process went away).
+  XErrorHandler before = XSetErrorHandler(ignore_errors);
+  while (XPending(host->display) > 0) {
+    XEvent e;
+    XNextEvent(host->display, &e);
+    grant(host->display, e);
+  }
+  XSync(host->display, False);
+  XSetErrorHandler(before);
+}
 
 bool x11_host_size(X11Host* host, Window window, int* width, int* height) {
   XErrorHandler before = XSetErrorHandler(ignore_errors);
