@@ -3,6 +3,7 @@
 
 #include <X11/Xutil.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <sstream>
 
 extern char** environ;
@@ -236,6 +236,23 @@ bool x11_host_drag(int x0, int y0, int x1, int y1) {
   return run(args);
 }
 
+namespace {
+
+// A /proc file's text; empty when the process is gone. Read with read(2): a process that ends
+// between the open and the read fails the read with ESRCH, which a stream buffer would throw.
+std::string proc_text(const std::string& path) {
+  std::string text;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char chunk[512];
+  ssize_t n = 0;
+  while ((n = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(n));
+  close(fd);
+  return n < 0 ? std::string() : text;
+}
+
+}  // namespace
+
 std::vector<ChildProcess> census_children() {
   std::vector<ChildProcess> out;
   DIR* proc = opendir("/proc");
@@ -244,8 +261,7 @@ std::vector<ChildProcess> census_children() {
   while (dirent* e = readdir(proc)) {
     const pid_t pid = static_cast<pid_t>(atoi(e->d_name));
     if (pid <= 0) continue;
-    std::ifstream f("/proc/" + std::string(e->d_name) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::string text = proc_text("/proc/" + std::string(e->d_name) + "/stat");
     // pid (comm) state ppid ...: the name may hold spaces and parentheses, so read after the last ')'.
     const size_t open = text.find('('), close = text.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close + 4 > text.size()) continue;
