@@ -36,21 +36,25 @@ Window parent_of(Display* display, Window xid) {
   return failed ? 0 : parent;
 }
 
-// Mapped: ready once the plug is known to sit in the host's window. A plug whose embedder
-// does not exist falls back to a window of the screen's root, which no host would show.
-gboolean on_map(GtkWidget* widget, GdkEvent*, gpointer user_data) {
-  EditorWindow* window = static_cast<EditorWindow*>(user_data);
-  if (window->ready || window->ended) return false;
-  GdkWindow* gdk_window = gtk_widget_get_window(widget);
+// Ready once the window exists and, for a plug, sits in the host's window, mapped or not: an
+// XEmbed host (GTK 2's socket) redirects the plug's map to itself and grants it from its own
+// loop, which a host that waits for "r" inside attached runs only after it returned. A plug
+// whose embedder does not exist falls back to a window of the screen's root, which no host
+// would show.
+void announce(EditorWindow* window) {
+  GdkWindow* gdk_window = gtk_widget_get_window(window->window);
+  if (gdk_window == nullptr) {
+    end_window(window, EDITOR_WINDOW_NOT_EMBEDDED);
+    return;
+  }
   window->xid = uint32_t(GDK_WINDOW_XID(gdk_window));
   if (window->parent_xid != 0 &&
       parent_of(GDK_WINDOW_XDISPLAY(gdk_window), window->xid) != Window(window->parent_xid)) {
     end_window(window, EDITOR_WINDOW_NOT_EMBEDDED);
-    return false;
+    return;
   }
   window->ready = true;
   window->on_ready(window->user_data, window->xid);
-  return false;
 }
 
 gboolean end_parent_gone(gpointer user_data) {
@@ -99,10 +103,10 @@ bool editor_window_create(EditorWindow* window, uint32_t parent_xid, int32_t wid
   hint_size(window->window, width, height);
   gtk_container_add(GTK_CONTAINER(window->window), content);
   g_signal_connect(window->window, "destroy", G_CALLBACK(on_destroy), window);
-  g_signal_connect(window->window, "map-event", G_CALLBACK(on_map), window);
   gtk_widget_show_all(window->window);
   // A plug waits for its embedder to map it; a host without XEmbed never does.
   if (parent_xid) gdk_window_show(gtk_widget_get_window(window->window));
+  announce(window);
   return true;
 }
 

@@ -15,8 +15,9 @@ enum EditorWindowEnd {
   EDITOR_WINDOW_NOT_EMBEDDED,  // the host's window did not take the plug (no such window)
 };
 
-// The window is mapped (and inside the host's window when embedded); xid is the X window the
-// host should treat as the editor's widget. Called once. [main thread]
+// The window exists (and is inside the host's window when embedded, mapped or not: an XEmbed
+// host maps it when it shows its own); xid is the X window the host should treat as the
+// editor's widget. Called once, from editor_window_create. [main thread]
 typedef void (*EditorWindowReadyFn)(void* user_data, uint32_t xid);
 // The window cannot go on; called at most once, and the window is gone. [main thread]
 typedef void (*EditorWindowEndFn)(void* user_data, EditorWindowEnd end);

@@ -3,6 +3,7 @@
 
 #include <X11/Xutil.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <sstream>
 
 extern char** environ;
@@ -46,16 +46,26 @@ Window x11_host_parent(X11Host* host, int x, int y, int width, int height) {
   return w;
 }
 
-void x11_host_destroy(X11Host* host, Window window) {
-  XDestroyWindow(host->display, window);
+Window x11_host_socket_parent(X11Host* host, int x, int y, int width, int height) {
+  Display* d = host->display;
+  XSetWindowAttributes a = {};
+  a.background_pixel = X11_HOST_BACKGROUND;
+  a.override_redirect = True;
+  a.event_mask = StructureNotifyMask | SubstructureNotifyMask | SubstructureRedirectMask;
+  const Window w = XCreateWindow(d, DefaultRootWindow(d), x, y, width, height, 0, CopyFromParent, InputOutput,
+                                 CopyFromParent, CWBackPixel | CWOverrideRedirect | CWEventMask, &a);
+  XSync(d, False);
+  return w;
+}
+
+void x11_host_show(X11Host* host, Window window) {
+  XMapWindow(host->display, window);
   XSync(host->display, False);
 }
 
-void x11_host_pump(X11Host* host) {
-  while (XPending(host->display) > 0) {
-    XEvent e;
-    XNextEvent(host->display, &e);
-  }
+void x11_host_destroy(X11Host* host, Window window) {
+  XDestroyWindow(host->display, window);
+  XSync(host->display, False);
 }
 
 std::vector<Window> x11_host_children(X11Host* host, Window parent) {
@@ -72,7 +82,36 @@ namespace {
 // Errors for windows that vanished under us (the editor process went away) are expected.
 int ignore_errors(Display*, XErrorEvent*) { return 0; }
 
+// What a socket does with its plug's requests: the map as asked, the size as asked (a socket
+// gives its own allocation, which its host sets from the plug-in's size).
+void grant(Display* d, const XEvent& e) {
+  if (e.type == MapRequest) XMapWindow(d, e.xmaprequest.window);
+  if (e.type != ConfigureRequest) return;
+  const XConfigureRequestEvent& r = e.xconfigurerequest;
+  XWindowChanges changes = {};
+  changes.x = r.x;
+  changes.y = r.y;
+  changes.width = r.width;
+  changes.height = r.height;
+  changes.border_width = r.border_width;
+  changes.sibling = r.above;
+  changes.stack_mode = r.detail;
+  XConfigureWindow(d, r.window, static_cast<unsigned>(r.value_mask), &changes);
+}
+
 }  // namespace
+
+void x11_host_pump(X11Host* host) {
+  // A request may name a window that is gone by now (the editor process went away).
+  XErrorHandler before = XSetErrorHandler(ignore_errors);
+  while (XPending(host->display) > 0) {
+    XEvent e;
+    XNextEvent(host->display, &e);
+    grant(host->display, e);
+  }
+  XSync(host->display, False);
+  XSetErrorHandler(before);
+}
 
 bool x11_host_size(X11Host* host, Window window, int* width, int* height) {
   XErrorHandler before = XSetErrorHandler(ignore_errors);
@@ -197,6 +236,23 @@ bool x11_host_drag(int x0, int y0, int x1, int y1) {
   return run(args);
 }
 
+namespace {
+
+// A /proc file's text; empty when the process is gone. Read with read(2): a process that ends
+// between the open and the read fails the read with ESRCH, which a stream buffer would throw.
+std::string proc_text(const std::string& path) {
+  std::string text;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char chunk[512];
+  ssize_t n = 0;
+  while ((n = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(n));
+  close(fd);
+  return n < 0 ? std::string() : text;
+}
+
+}  // namespace
+
 std::vector<ChildProcess> census_children() {
   std::vector<ChildProcess> out;
   DIR* proc = opendir("/proc");
@@ -205,8 +261,7 @@ std::vector<ChildProcess> census_children() {
   while (dirent* e = readdir(proc)) {
     const pid_t pid = static_cast<pid_t>(atoi(e->d_name));
     if (pid <= 0) continue;
-    std::ifstream f("/proc/" + std::string(e->d_name) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::string text = proc_text("/proc/" + std::string(e->d_name) + "/stat");
     // pid (comm) state ppid ...: the name may hold spaces and parentheses, so read after the last ')'.
     const size_t open = text.find('('), close = text.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close + 4 > text.size()) continue;

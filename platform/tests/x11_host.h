@@ -29,7 +29,15 @@ void x11_host_close(X11Host* host);
 Window x11_host_parent(X11Host* host, int x, int y, int width, int height);
 void x11_host_destroy(X11Host* host, Window window);
 
-// Reads and drops the host connection's events (a host's loop would dispatch them).
+// A parent as an XEmbed host's socket is when it asks the plug-in to attach (GTK 2 hosts such
+// as Ardour): not yet shown, because the host shows its window only after attached returns,
+// and redirecting its children's map and configure requests to the host, which grants them
+// from its loop (x11_host_pump) only once that runs again. Shown with x11_host_show.
+Window x11_host_socket_parent(X11Host* host, int x, int y, int width, int height);
+void x11_host_show(X11Host* host, Window window);
+
+// Reads the host connection's events: grants the requests its socket parents redirect, drops
+// the rest (a host's loop would dispatch them).
 void x11_host_pump(X11Host* host);
 
 // The windows directly inside parent, bottom to top.

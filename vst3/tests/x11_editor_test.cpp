@@ -320,6 +320,27 @@ TEST_F(X11EditorView, ThePageFillsTheParentAtTheViewsSizeAndFollowsOnSize) {
   x11_host_destroy(&x, parent);
 }
 
+// A GTK 2 host's XEmbed socket (Ardour's) is realised but not shown when the host calls
+// attached, and the host grants the editor's map from its loop only after attached returned:
+// attached must not wait for a map that cannot come before it returns.
+TEST_F(X11EditorView, AttachesToASocketThatTheHostShowsOnlyAfterAttachedReturns) {
+  const Window socket = x11_host_socket_parent(&x, 0, 0, kWidth, kHeight);
+  Vst3PlugView* v = c->table->create_view(c, "editor");
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(VST3_OK, v->table->set_frame(v, reinterpret_cast<Vst3PlugFrame*>(&frame)));
+  const vst3_result r = v->table->attached(v, reinterpret_cast<void*>(socket), "X11EmbedWindowID");
+  EXPECT_EQ(VST3_OK, r) << "no editor: it waited for its window to be mapped";
+  if (r == VST3_OK) {
+    EXPECT_EQ(1u, x11_host_children(&x, socket).size());
+    x11_host_show(&x, socket);
+    EXPECT_TRUE(serve_until([&] { return page_fills(socket, kWidth, kHeight); }, 15000)) << "the page never showed";
+    close(v);
+  } else {
+    v->table->release(v);
+  }
+  x11_host_destroy(&x, socket);
+}
+
 TEST_F(X11EditorView, ADragOnThePedalBecomesEditsOnTheHostThreadAndHostValuesReachThePage) {
   const Window parent = x11_host_parent(&x, 0, 0, kWidth, kHeight);
   Vst3PlugView* v = open(parent);
