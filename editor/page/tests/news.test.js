@@ -113,7 +113,10 @@ test.describe("hostile news", () => {
       route.abort();
     });
     await page.locator("#news-link").click();
-    await expect.poll(() => requested).toEqual(["https://korvo.digital/news?a=1&b=%3C2%3E"]);
+    // A loaded browser may ask for the cancelled address more than once: what matters is that
+    // this address, and no other, was asked for.
+    await expect.poll(() => requested.length).toBeGreaterThan(0);
+    expect([...new Set(requested)]).toEqual(["https://korvo.digital/news?a=1&b=%3C2%3E"]);
     expect(await page.evaluate(() => window.__pwned)).toBeUndefined();
   });
 });
