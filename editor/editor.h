@@ -32,7 +32,7 @@ struct EditorMessageHandler {
 
 // Opens an editor into parent (is_child 1) or as a top-level window (0); returns only when the
 // page's browser control is ready (Linux: the editor process has said its window exists,
-// within 10 s), or null with nothing left behind. On Linux parent is an X11 window id cast to
+// within 30 s), or null with nothing left behind. On Linux parent is an X11 window id cast to
 // a pointer. [host UI thread]
 Editor* editor_create(uint8_t is_child, void* parent, const EditorCallbacks* callbacks,
                       const EditorMessageHandler* message_handler, int32_t width, int32_t height,

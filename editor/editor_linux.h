@@ -34,8 +34,10 @@
 constexpr char EDITOR_PROCESS_NAME[] = "yawpa-editor";
 
 // How long editor_create waits for "r", and how long editor_destroy (or a closed socket)
-// gives the process to exit before it is killed.
-constexpr int EDITOR_READY_TIMEOUT_MS = 10000;
+// gives the process to exit before it is killed. A process that cannot start exits, and its
+// end of file ends the wait at once; the time-out only bounds one that hangs, so it is long
+// enough for a first start of GTK on a loaded machine, which has taken over 10 s.
+constexpr int EDITOR_READY_TIMEOUT_MS = 30000;
 constexpr int EDITOR_EXIT_GRACE_MS = 2000;
 
 enum EditorStart : uint8_t { EDITOR_STARTING, EDITOR_READY, EDITOR_FAILED };
