@@ -329,8 +329,9 @@ struct filter_memories {
   __m128 hp, lp, bp, cutoff;
 };
 
-inline __m128 filter_step(filter_memories* s, __m128 x, __m128 kf, __m128 kbl, __m128 hp_hb, __m128 hp_x, __m128 cutoff) {
-  const __m128 kk = _mm_mul_ps(kf, s->cutoff);
+// svf_step with one set of coefficients and a previous cutoff that no longer changes: its
+// product with kf is a constant, kk.
+inline __m128 filter_step_settled(filter_memories* s, __m128 x, __m128 kk, __m128 kbl, __m128 hp_hb, __m128 hp_x) {
   const __m128 lp_xz1 = _mm_add_ps(_mm_mul_ps(kk, s->bp), s->lp);
   const __m128 bp_xz1 = _mm_add_ps(_mm_mul_ps(kk, s->hp), s->bp);
   const __m128 hp = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(x, _mm_mul_ps(hp_hb, bp_xz1)), lp_xz1), hp_x);
@@ -338,6 +339,12 @@ inline __m128 filter_step(filter_memories* s, __m128 x, __m128 kf, __m128 kbl, _
   s->lp = _mm_add_ps(_mm_mul_ps(kbl, bp), lp_xz1);
   s->hp = hp;
   s->bp = bp;
+  return bp;
+}
+
+// svf_step: the product with kf uses the previous sample's cutoff, then this one's is kept.
+inline __m128 filter_step(filter_memories* s, __m128 x, __m128 kf, __m128 kbl, __m128 hp_hb, __m128 hp_x, __m128 cutoff) {
+  const __m128 bp = filter_step_settled(s, x, _mm_mul_ps(kf, s->cutoff), kbl, hp_hb, hp_x);
   s->cutoff = cutoff;
   return bp;
 }
@@ -473,19 +480,6 @@ __attribute__((noinline)) void pass_coefficients_and_filter(svf_bank* k, Chunk* 
   }
   memories_store(s, k);
   bank_take_last_coefficients(k, c);
-}
-
-// svf_step with one set of coefficients and a previous cutoff that no longer changes: its
-// product with kf is a constant, kk.
-inline __m128 filter_step_settled(filter_memories* s, __m128 x, __m128 kk, __m128 kbl, __m128 hp_hb, __m128 hp_x) {
-  const __m128 lp_xz1 = _mm_add_ps(_mm_mul_ps(kk, s->bp), s->lp);
-  const __m128 bp_xz1 = _mm_add_ps(_mm_mul_ps(kk, s->hp), s->bp);
-  const __m128 hp = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(x, _mm_mul_ps(hp_hb, bp_xz1)), lp_xz1), hp_x);
-  const __m128 bp = _mm_add_ps(_mm_mul_ps(kbl, hp), bp_xz1);
-  s->lp = _mm_add_ps(_mm_mul_ps(kbl, bp), lp_xz1);
-  s->hp = hp;
-  s->bp = bp;
-  return bp;
 }
 
 // Pass 6 while the bands stand on their targets: one set of coefficients. The first sample's
