@@ -169,9 +169,9 @@ inline __attribute__((always_inline)) void transpose_bands8(__m256 b0, __m256 b1
 }
 
 // Pass 3, eight samples per step, lane j for sample j.
-__attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c) {
+__attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c, uint32_t n) {
   const __m256 one = avx2_set1(1.0f);
-  for (uint32_t g = 0; g < c->n; g += 8) {
+  for (uint32_t g = 0; g < n; g += 8) {
     const __m256 p = _mm256_loadu_ps(c->p + g);
     __m256 v[VOCAL_CONTROLS];
     if (e->mid_on) {

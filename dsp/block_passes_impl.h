@@ -158,23 +158,47 @@ inline __attribute__((always_inline)) void transpose_bands(__m128 b0, __m128 b1,
 }
 
 // Pass 3: vocal_targets for several samples at a time, with the operations of
-// vocal_targets. Defined by each instruction set's file.
-void pass_targets(const Engine* e, Chunk* c);
+// vocal_targets, for the samples 0..n - 1 and the rest of their group. Defined by each
+// instruction set's file.
+void pass_targets(const Engine* e, Chunk* c, uint32_t n);
+
+// Pass 3 for a chunk. While the pedal stands within it (a host automating the position, say,
+// moves it only between blocks, and the glides go on), every sample has the first one's
+// targets, a pure function of the same bits.
+void targets_of_chunk(const Engine* e, Chunk* c) {
+  const uint32_t p0 = fast_bits(c->p[0]);
+  for (uint32_t i = 1; i < c->n; ++i) {
+    if (fast_bits(c->p[i]) != p0) return pass_targets(e, c, c->n);
+  }
+  pass_targets(e, c, 1);
+  for (uint32_t i = 1; i < (c->n + 7) / 8 * 8; ++i) c->cutoff[i] = c->cutoff[0], c->q[i] = c->q[0];
+}
 
 // Pass 4: the glides of svf_update, sample by sample, bands in lanes. The cutoff and the
 // prewarp glide together (the prewarp moves only with the cutoff); the Q glides on its own.
 struct tuning_glide {
   __m128 cs, ps;                      // smoothed cutoff and prewarp
   __m128 m, sticky_sq, pk, pf;        // constant within the block
+  __m128 landed_c, landed_p;          // lanes taken to snap at every step (tuning_glide_sample)
+  __m128 branched;                    // lanes where a step took another branch
 };
 
 struct q_glide {
   __m128 qs;                          // smoothed Q
   __m128 m, sticky_sq;                // constant within the block
+  __m128 landed;                      // lanes taken to snap at every step (q_glide_sample)
+  __m128 branched;                    // lanes where a step took another branch
 };
 
+inline __m128 pw_target_of(const svf_bank* k, __m128 cutoff) {
+  return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(cutoff, k->prewarp_freq), k->prewarp_k), k->prewarp_freq);
+}
+
+// A band whose states sit on their last targets is taken to go on landing on its targets.
 tuning_glide tuning_glide_load(const svf_bank* k) {
-  return {k->cutoff_state, k->prewarp_state, k->m, k->sticky_sq, k->prewarp_k, k->prewarp_freq};
+  return {k->cutoff_state, k->prewarp_state, k->m, k->sticky_sq, k->prewarp_k, k->prewarp_freq,
+          _mm_cmpeq_ps(k->cutoff_state, k->cutoff), _mm_cmpeq_ps(k->prewarp_state, pw_target_of(k, k->cutoff)),
+          _mm_setzero_ps()};
 }
 
 void tuning_glide_store(const tuning_glide& g, svf_bank* k, const Chunk* c) {
@@ -183,7 +207,10 @@ void tuning_glide_store(const tuning_glide& g, svf_bank* k, const Chunk* c) {
   k->cutoff = c->cutoff[c->n - 1];
 }
 
-q_glide q_glide_load(const svf_bank* k) { return {k->q_state, k->m, k->sticky_sq}; }
+// A band whose state sits on its last target is taken to go on landing on its targets.
+q_glide q_glide_load(const svf_bank* k) {
+  return {k->q_state, k->m, k->sticky_sq, _mm_cmpeq_ps(k->q_state, k->q), _mm_setzero_ps()};
+}
 
 void q_glide_store(const q_glide& g, svf_bank* k, const Chunk* c) {
   k->tuning_moved = true;
@@ -191,7 +218,8 @@ void q_glide_store(const q_glide& g, svf_bank* k, const Chunk* c) {
   k->q = c->q[c->n - 1];
 }
 
-inline void tuning_glide_sample(tuning_glide* g, Chunk* c, uint32_t i) {
+// The cutoff and prewarp steps of svf_update exactly.
+inline void tuning_glide_sample_exact(tuning_glide* g, Chunk* c, uint32_t i) {
   const __m128 cutoff = c->cutoff[i];
   const __m128 pw_target = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(cutoff, g->pf), g->pk), g->pf);
   const __m128 cutoff_moved = _mm_cmpneq_ps(cutoff, g->cs);
@@ -212,7 +240,38 @@ inline void tuning_glide_sample(tuning_glide* g, Chunk* c, uint32_t i) {
   band_store(c->ps, i, g->ps);
 }
 
-inline void q_glide_sample(q_glide* g, Chunk* c, uint32_t i) {
+// All lanes of a and b the same in every bit.
+inline __m128 lanes_differ(__m128 a, __m128 b) {
+  const __m128i same = _mm_cmpeq_epi32(_mm_castps_si128(a), _mm_castps_si128(b));
+  return _mm_andnot_ps(_mm_castsi128_ps(same), _mm_castsi128_ps(_mm_set1_epi32(-1)));
+}
+
+// The same steps with shorter recurrences, as q_glide_sample takes them (it says why that
+// is exact): each band keeps the branch it took before, and the exact steps run beside.
+inline void tuning_glide_sample(tuning_glide* g, Chunk* c, uint32_t i) {
+  const __m128 cutoff = c->cutoff[i];
+  const __m128 pw_target = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(cutoff, g->pf), g->pk), g->pf);
+  const __m128 cutoff_moved = _mm_cmpneq_ps(cutoff, g->cs);
+  const __m128 pw_moved = _mm_cmpneq_ps(pw_target, g->ps);
+  const __m128 yc = svf_bank_smooth_step(g->cs, cutoff, g->m);
+  const __m128 yp = svf_bank_smooth_step(g->ps, pw_target, g->m);
+  const __m128 dc = _mm_sub_ps(yc, cutoff), dp = _mm_sub_ps(yp, pw_target);
+  const __m128 snap_c = _mm_cmple_ps(_mm_mul_ps(dc, dc), _mm_mul_ps(_mm_mul_ps(cutoff, g->sticky_sq), cutoff));
+  const __m128 snap_p = _mm_cmple_ps(_mm_mul_ps(dp, dp), _mm_mul_ps(_mm_mul_ps(pw_target, g->sticky_sq), pw_target));
+  const __m128 exact_c = lane_select(cutoff_moved, lane_select(snap_c, cutoff, yc), g->cs);
+  const __m128 exact_p = lane_select(_mm_and_ps(cutoff_moved, pw_moved), lane_select(snap_p, pw_target, yp), g->ps);
+  const __m128 taken_c = lane_select(g->landed_c, cutoff, yc);
+  const __m128 taken_p = lane_select(g->landed_p, pw_target, yp);
+  g->branched = _mm_or_ps(g->branched, _mm_or_ps(lanes_differ(exact_c, taken_c), lanes_differ(exact_p, taken_p)));
+  g->cs = taken_c;
+  g->ps = taken_p;
+  band_store(c->cs, i, taken_c);
+  band_store(c->ps, i, taken_p);
+}
+
+// One Q step of svf_update exactly: a target that moved is approached, and snapped to once
+// close.
+inline void q_glide_sample_exact(q_glide* g, Chunk* c, uint32_t i) {
   const __m128 q = c->q[i];
   const __m128 q_moved = _mm_cmpneq_ps(q, g->qs);
   const __m128 y = svf_bank_smooth_step(g->qs, q, g->m);
@@ -222,15 +281,46 @@ inline void q_glide_sample(q_glide* g, Chunk* c, uint32_t i) {
   band_store(c->qs, i, g->qs);
 }
 
-// The cutoff and prewarp glides of samples from..c->n - 1, one after another.
+// The same step with a shorter recurrence, each band taken to keep the branch it took before
+// the chunk: a band that landed on its target lands again (its state is the target, with no
+// recurrence at all), and a band that glides goes on by the smoother's step alone. The exact
+// step's tests, which would wait on that step otherwise, run beside the recurrence and collect
+// in `branched` the lanes where the exact state differs from the one taken in any bit. While
+// the pedal moves, a Q that moves by less than the sticky threshold per sample lands at every
+// step and one that moves faster lags behind, so a band rarely changes its branch. Wherever no
+// lane branched, every state is the exact step's; otherwise q_glides_redo_if_branched runs the
+// chunk again with the exact step.
+inline void q_glide_sample(q_glide* g, Chunk* c, uint32_t i) {
+  const __m128 q = c->q[i];
+  const __m128 q_moved = _mm_cmpneq_ps(q, g->qs);
+  const __m128 y = svf_bank_smooth_step(g->qs, q, g->m);
+  const __m128 d = _mm_sub_ps(y, q);
+  const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), g->sticky_sq);
+  const __m128 exact = lane_select(q_moved, lane_select(snap, q, y), g->qs);
+  const __m128 taken = lane_select(g->landed, q, y);
+  g->branched = _mm_or_ps(g->branched, lanes_differ(exact, taken));
+  g->qs = taken;
+  band_store(c->qs, i, taken);
+}
+
+// After a chunk of q_glide_sample: where some step of a band took another branch, the chunk's
+// glides again from the bank's states, with the exact step.
+void q_glides_redo_if_branched(q_glide* g, const svf_bank* k, Chunk* c) {
+  if ((_mm_movemask_ps(g->branched) & 7) == 0) return;
+  *g = q_glide_load(k);
+  for (uint32_t i = 0; i < c->n; ++i) q_glide_sample_exact(g, c, i);
+}
+
+// The cutoff and prewarp glides of samples from..c->n - 1, one after another: by the shorter
+// recurrences, and again by the exact steps where some lane branched.
 __attribute__((noinline)) void pass_tuning_glides_from(svf_bank* k, Chunk* c, uint32_t from) {
   tuning_glide g = tuning_glide_load(k);
   for (uint32_t i = from; i < c->n; ++i) tuning_glide_sample(&g, c, i);
+  if (_mm_movemask_ps(g.branched) & 7) {
+    g = tuning_glide_load(k);
+    for (uint32_t i = from; i < c->n; ++i) tuning_glide_sample_exact(&g, c, i);
+  }
   tuning_glide_store(g, k, c);
-}
-
-inline __m128 pw_target_of(const svf_bank* k, __m128 cutoff) {
-  return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(cutoff, k->prewarp_freq), k->prewarp_k), k->prewarp_freq);
 }
 
 // While the pedal moves smoothly, the cutoff and prewarp glides land on their targets at every
@@ -461,6 +551,7 @@ __attribute__((noinline)) void pass_ahead_q_and_filter(Engine* e, svf_bank* k, C
     for (; i < f->n; ++i) filter_moving_sample(&s, f, i);
   }
   if (kAhead) env_phase_store<kSimple>(es, e, a);
+  q_glides_redo_if_branched(&qg, k, g);
   q_glide_store(qg, k, g);
   if (kFilter) memories_store(s, k);
 }
@@ -608,7 +699,7 @@ void run_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c, const float
       pass_filter_settled(k, c);
       pass_output(e, c, out);
     } else {
-      pass_targets(e, c);
+      targets_of_chunk(e, c);
       glide_chunk<kSimple>(e, k, pl, c, next, in + CHUNK);
       if (next) {
         pass_coefficients(k, c);

@@ -135,9 +135,9 @@ __attribute__((noinline)) void pass_lfo_draws(Engine* e, const Chunk* c) {
 }
 
 // Pass 3, four samples per step, lane j for sample j.
-__attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c) {
+__attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c, uint32_t n) {
   const __m128 one = _mm_set1_ps(1.0f);
-  for (uint32_t g = 0; g < c->n; g += 4) {
+  for (uint32_t g = 0; g < n; g += 4) {
     const __m128 p = _mm_load_ps(c->p + g);
     __m128 v[VOCAL_CONTROLS];
     if (e->mid_on) {
