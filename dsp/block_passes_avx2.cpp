@@ -214,9 +214,12 @@ __attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c, uint32_t 
 // loop, 3n / 8 steps for n samples. The sine and cosine take their shorter forms where the
 // baseline's angles_step says they may.
 angle_steps angles_load(const svf_bank* k, Chunk* c) {
+  return {k->t_k, k->prewarp_max, k->angles_below_quarter, 0, (BAND_STRIDE * c->n + 7) / 8};
+}
+
+void angles_pad(Chunk* c) {
   const __m128 last_ps = band_load(c->ps, c->n - 1);
   for (uint32_t i = c->n; i < c->n + 3; ++i) band_store(c->ps, i, last_ps);
-  return {k->t_k, k->prewarp_max, k->angles_below_quarter, 0, (BAND_STRIDE * c->n + 7) / 8};
 }
 
 constexpr bool angle_step_beside(uint32_t j) { return j < 3; }

@@ -373,7 +373,8 @@ uint32_t pass_tuning_on_targets(svf_bank* k, Chunk* c);
 // which wait in kf, kbl and hp_x. They need only the cutoff and prewarp glides, not the Q, so
 // they run as steps inside the Q glides' loop, whose recurrences leave most of the processor
 // idle while they wait on their latency. Defined by each instruction set's file: the constants
-// of the steps (angles_load, which also pads the prewarps of the last step), whether sample i
+// of the steps (angles_load), the padding of the prewarps that the last step reads (angles_pad,
+// once every prewarp of the chunk is glided), whether sample i
 // of a group of eight in the loop takes a step beside it, and the step itself (angles_step,
 // which advances next and does nothing once the steps are done).
 struct angle_steps {
@@ -382,6 +383,7 @@ struct angle_steps {
   uint32_t next, steps;     // the next step and the chunk's number of them
 };
 angle_steps angles_load(const svf_bank* k, Chunk* c);
+void angles_pad(Chunk* c);
 constexpr bool angle_step_beside(uint32_t j);
 inline __attribute__((always_inline)) void angles_step(angle_steps* a, Chunk* c);
 
@@ -506,16 +508,19 @@ __attribute__((noinline)) void pass_filter_moving(svf_bank* k, Chunk* c) {
 
 // sample(i) for i in from..to - 1, with the angle steps of g beside them, eight samples to a
 // group so that which of them take a step is known when compiling (the steps that a short
-// remainder leaves are angles_finish's). Returns to.
+// remainder leaves are angles_finish's). With lag, the steps start a group late, for a loop
+// that glides the prewarps the steps read: a step then reads values written a group before,
+// whose stores are done. Returns to.
 template <typename Sample>
 inline __attribute__((always_inline)) uint32_t with_angle_steps(uint32_t from, uint32_t to, angle_steps* a, Chunk* g,
-                                                                Sample sample) {
+                                                                bool lag, Sample sample) {
   uint32_t i = from;
   for (; i + 8 <= to; i += 8) {
+    const bool steps = !lag || i >= 8;
 #pragma GCC unroll 8
     for (uint32_t j = 0; j < 8; ++j) {
       sample(i + j);
-      if (angle_step_beside(j)) angles_step(a, g);
+      if (angle_step_beside(j) && steps) angles_step(a, g);
     }
   }
   for (; i < to; ++i) sample(i);
@@ -528,24 +533,42 @@ inline __attribute__((always_inline)) uint32_t with_angle_steps(uint32_t from, u
 // The envelope and the LFO phase share no state with the rest, and pass 1 of a needs only a's
 // inputs. a follows g and g follows f, all but the last whole chunks, so a is never
 // longer than g, nor g than f.
-template <bool kSimple, bool kAhead, bool kFilter>
+//
+// With tuning, g's cutoff and prewarp glides of every sample run in the loop too, beside its Q
+// glides (a chunk none of whose samples landed, as while the pedal jumps from block to block
+// and the bands glide after it), and the angle steps a group behind them.
+template <bool kSimple, bool kAhead, bool kFilter, bool kTuning>
 __attribute__((noinline)) void pass_ahead_q_and_filter(Engine* e, svf_bank* k, Chunk* a, Chunk* g, Chunk* f) {
   env_phase_state es = env_phase_load(e);
   q_glide qg = q_glide_load(k);
+  tuning_glide tg = tuning_glide_load(k);
   filter_memories s = memories_load(k);
   angle_steps angles = angles_load(k, g);
+  if (!kTuning) angles_pad(g);
   uint32_t i = 0;
   if (kAhead) {
-    i = with_angle_steps(0, a->n, &angles, g, [&](uint32_t j) {
+    i = with_angle_steps(0, a->n, &angles, g, kTuning, [&](uint32_t j) {
       env_phase_sample<kSimple>(&es, a, j);
+      if (kTuning) tuning_glide_sample(&tg, g, j);
       q_glide_sample(&qg, g, j);
       if (kFilter) filter_moving_sample(&s, f, j);
     });
   }
-  i = with_angle_steps(i, g->n, &angles, g, [&](uint32_t j) {
+  i = with_angle_steps(i, g->n, &angles, g, kTuning, [&](uint32_t j) {
+    if (kTuning) tuning_glide_sample(&tg, g, j);
     q_glide_sample(&qg, g, j);
     if (kFilter) filter_moving_sample(&s, f, j);
   });
+  if (kTuning) {
+    // Where a lane branched, the exact glides, and the angles again from their prewarps.
+    if (_mm_movemask_ps(tg.branched) & 7) {
+      tg = tuning_glide_load(k);
+      for (uint32_t j = 0; j < g->n; ++j) tuning_glide_sample_exact(&tg, g, j);
+      angles.next = 0;
+    }
+    tuning_glide_store(tg, k, g);
+    angles_pad(g);
+  }
   angles_finish(&angles, g);
   if (kFilter) {
     for (; i < f->n; ++i) filter_moving_sample(&s, f, i);
@@ -649,23 +672,37 @@ void flush_pending(Engine* e, svf_bank* k, chunk_pipeline* pl) {
 
 // Pass 4 of c: the cutoff and prewarp glides, then its Q glides beside pass 6 of the pending
 // chunk and pass 1 of next, where there are such.
+// pass_ahead_q_and_filter for the chunks there are.
+template <bool kSimple, bool kTuning>
+void glide_loop(Engine* e, svf_bank* k, Chunk* a, Chunk* g, Chunk* f) {
+  if (a) {
+    if (f) {
+      pass_ahead_q_and_filter<kSimple, true, true, kTuning>(e, k, a, g, f);
+    } else {
+      pass_ahead_q_and_filter<kSimple, true, false, kTuning>(e, k, a, g, nullptr);
+    }
+  } else if (f) {
+    pass_ahead_q_and_filter<kSimple, false, true, kTuning>(e, k, nullptr, g, f);
+  } else {
+    pass_ahead_q_and_filter<kSimple, false, false, kTuning>(e, k, nullptr, g, nullptr);
+  }
+}
+
 template <bool kSimple>
 void glide_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c, Chunk* next, const float* next_in) {
+  // The glides of a chunk where no sample landed run beside its Q glides.
   const uint32_t from = pass_tuning_on_targets(k, c);
-  if (from < c->n) pass_tuning_glides_from(k, c, from);
+  const bool tuning = from == 0;
+  if (from > 0 && from < c->n) pass_tuning_glides_from(k, c, from);
   Chunk* f = pl->pending;
   if (next) {
     pass_inputs(next_in, next);
     next->ahead = true;
-    if (f) {
-      pass_ahead_q_and_filter<kSimple, true, true>(e, k, next, c, f);
-    } else {
-      pass_ahead_q_and_filter<kSimple, true, false>(e, k, next, c, nullptr);
-    }
-  } else if (f) {
-    pass_ahead_q_and_filter<kSimple, false, true>(e, k, nullptr, c, f);
+  }
+  if (tuning) {
+    glide_loop<kSimple, true>(e, k, next, c, f);
   } else {
-    pass_ahead_q_and_filter<kSimple, false, false>(e, k, nullptr, c, nullptr);
+    glide_loop<kSimple, false>(e, k, next, c, f);
   }
   if (f) pass_output(e, f, pl->pending_out);
   pl->pending = nullptr;

@@ -180,6 +180,9 @@ __attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c, uint32_t 
 // fraction, the magnitudes and the sign that give those angles' values back unchanged.
 angle_steps angles_load(const svf_bank* k, Chunk* c) { return {k->t_k, k->prewarp_max, k->angles_below_quarter, 0, c->n}; }
 
+// The steps read no padding.
+void angles_pad(Chunk*) {}
+
 constexpr bool angle_step_beside(uint32_t j) { return j % 2 == 0; }
 
 inline __attribute__((always_inline)) void angles_step(angle_steps* a, Chunk* c) {

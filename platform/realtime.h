@@ -49,6 +49,9 @@ inline uint32_t platform_fp_enter() {
 // Puts the two mode bits back as they were, leaving every other bit of the register (flags
 // raised during the block included) as the block left it. [audio thread; realtime-safe]
 inline void platform_fp_restore(uint32_t saved) {
+  // Where the host had both bits set, platform_fp_enter wrote nothing and nothing else writes
+  // them: a second read of the register (slow, like every access to it) would find them so.
+  if ((saved & PLATFORM_FTZ_DAZ_BITS) == PLATFORM_FTZ_DAZ_BITS) return;
   const uint32_t now = _mm_getcsr();
   if ((now & PLATFORM_FTZ_DAZ_BITS) != (saved & PLATFORM_FTZ_DAZ_BITS))
     _mm_setcsr((now & ~PLATFORM_FTZ_DAZ_BITS) | (saved & PLATFORM_FTZ_DAZ_BITS));
@@ -73,5 +76,7 @@ inline void values_lock_acquire(values_lock_t* lock) {
   while (!values_lock_try(lock)) platform_thread_yield();
 }
 
-// Releases by atomic exchange. [the thread holding the lock]
-inline void values_lock_release(values_lock_t* lock) { lock->exchange(0, std::memory_order_release); }
+// Releases by a store with release order: on x86 a plain store, where an exchange would be a
+// locked instruction that waits for every store before it (a whole block of output) to be
+// written out. [the thread holding the lock]
+inline void values_lock_release(values_lock_t* lock) { lock->store(0, std::memory_order_release); }
