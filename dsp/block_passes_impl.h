@@ -506,18 +506,20 @@ __attribute__((noinline)) void pass_filter_moving(svf_bank* k, Chunk* c) {
   memories_store(s, k);
 }
 
-// sample(i) for i in from..to - 1, with the angle steps of g beside them, eight samples to a
-// group so that which of them take a step is known when compiling (the steps that a short
-// remainder leaves are angles_finish's). With lag, the steps start a group late, for a loop
-// that glides the prewarps the steps read: a step then reads values written a group before,
-// whose stores are done. Returns to.
+// sample(i) for i in from..to - 1, with the angle steps of g beside them at the same places in
+// every group of eight samples (the steps that a short remainder leaves are angles_finish's).
+// The group's loop is not unrolled: this loop's copies are the engine's largest code, and a
+// host calls it between its own work, which leaves little of it in the instruction cache, so
+// that smaller code beats a test per sample. With lag, the steps start a group late, for a
+// loop that glides the prewarps the steps read: a step then reads values written a group
+// before, whose stores are done. Returns to.
 template <typename Sample>
 inline __attribute__((always_inline)) uint32_t with_angle_steps(uint32_t from, uint32_t to, angle_steps* a, Chunk* g,
                                                                 bool lag, Sample sample) {
   uint32_t i = from;
   for (; i + 8 <= to; i += 8) {
     const bool steps = !lag || i >= 8;
-#pragma GCC unroll 8
+#pragma GCC unroll 1
     for (uint32_t j = 0; j < 8; ++j) {
       sample(i + j);
       if (angle_step_beside(j) && steps) angles_step(a, g);
