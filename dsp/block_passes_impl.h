@@ -672,8 +672,6 @@ void flush_pending(Engine* e, svf_bank* k, chunk_pipeline* pl) {
   pl->pending = nullptr;
 }
 
-// Pass 4 of c: the cutoff and prewarp glides, then its Q glides beside pass 6 of the pending
-// chunk and pass 1 of next, where there are such.
 // pass_ahead_q_and_filter for the chunks there are.
 template <bool kSimple, bool kTuning>
 void glide_loop(Engine* e, svf_bank* k, Chunk* a, Chunk* g, Chunk* f) {
@@ -690,24 +688,50 @@ void glide_loop(Engine* e, svf_bank* k, Chunk* a, Chunk* g, Chunk* f) {
   }
 }
 
+// Pass 4 of c: the cutoff and prewarp glides (beside the Q glides for a chunk where no sample
+// landed), then its Q glides beside pass 6 of the pending chunk and pass 1 of a, where there
+// are such; then pass 5 of c, which leaves c pending while more chunks follow.
 template <bool kSimple>
-void glide_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c, Chunk* next, const float* next_in) {
-  // The glides of a chunk where no sample landed run beside its Q glides.
+void glide_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c, Chunk* a, float* out, bool more) {
   const uint32_t from = pass_tuning_on_targets(k, c);
   const bool tuning = from == 0;
   if (from > 0 && from < c->n) pass_tuning_glides_from(k, c, from);
   Chunk* f = pl->pending;
-  if (next) {
-    pass_inputs(next_in, next);
-    next->ahead = true;
-  }
   if (tuning) {
-    glide_loop<kSimple, true>(e, k, next, c, f);
+    glide_loop<kSimple, true>(e, k, a, c, f);
   } else {
-    glide_loop<kSimple, false>(e, k, next, c, f);
+    glide_loop<kSimple, false>(e, k, a, c, f);
   }
   if (f) pass_output(e, f, pl->pending_out);
   pl->pending = nullptr;
+  if (more) {
+    pass_coefficients(k, c);
+    pl->pending = c;
+    pl->pending_out = out;
+  } else {
+    pass_coefficients_and_filter(k, c);
+    pass_output(e, c, out);
+  }
+}
+
+// A chunk of a block whose pedal cannot move (no envelope or LFO gain) while its bands glide,
+// as while a host moves the pedal between blocks: every sample's pedal is the block's, so the
+// targets wait for nothing, and pass 1, which then only advances the envelope and the LFO
+// phase, runs in the glides' loop beside the chunk's own glides. Its position, which only
+// differs from the block's in the sign of a zero, is computed for the last sample alone.
+template <bool kSimple>
+void run_fixed_pedal_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c, const float* in, float* out,
+                           bool last_chunk, float fixed_p) {
+  pass_inputs(in, c);
+  for (uint32_t i = 0; i < (c->n + 7) / 8 * 8; ++i) c->p[i] = fixed_p;
+  targets_of_chunk(e, c);
+  glide_chunk<kSimple>(e, k, pl, c, c, out, !last_chunk);
+  if (last_chunk) {
+    pass_lfo_and_position<kSimple>(e, c, true, false);
+  } else {
+    pass_lfo_draws<kSimple>(e, c);
+  }
+  e->targets_p = fixed_p;
 }
 
 // One chunk; next, the chunk after it in the block (its n set, null for the last), may get its
@@ -727,6 +751,8 @@ void run_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c, const float
     } else {
       pass_lfo_draws<kSimple>(e, c);
     }
+  } else if (!c->ahead && fixed_p == fixed_p) {
+    run_fixed_pedal_chunk<kSimple>(e, k, pl, c, in, out, last_chunk, fixed_p);
   } else {
     if (!c->ahead) {
       pass_inputs(in, c);
@@ -739,15 +765,11 @@ void run_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c, const float
       pass_output(e, c, out);
     } else {
       targets_of_chunk(e, c);
-      glide_chunk<kSimple>(e, k, pl, c, next, in + CHUNK);
       if (next) {
-        pass_coefficients(k, c);
-        pl->pending = c;
-        pl->pending_out = out;
-      } else {
-        pass_coefficients_and_filter(k, c);
-        pass_output(e, c, out);
+        pass_inputs(in + CHUNK, next);
+        next->ahead = true;
       }
+      glide_chunk<kSimple>(e, k, pl, c, next, out, next != nullptr);
       e->targets_p = c->p[last];
     }
   }
