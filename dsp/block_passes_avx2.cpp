@@ -56,7 +56,14 @@ inline __m256 lfo_shape_value8(__m256 q, float w, __m256 hold) {
   const __m256 half = avx2_set1(0.5f);
   if (w < 2.0f) {
     const __m256 t = _mm256_add_ps(_mm256_mul_ps(avx2_abs(_mm256_sub_ps(q, half)), avx2_set1(-4.0f)), avx2_set1(1.0f));
-    const __m256 c = avx2_sin_turns(_mm256_mul_ps(t, avx2_set1(0.25f)));
+    const __m256 x = _mm256_mul_ps(t, avx2_set1(0.25f));
+    // Below one turn either way, as the warped phase keeps it, the fraction is x + 1 for a
+    // negative x and x + 0 (which turns -0 into +0) for the rest, as fast_frac finds it.
+    const __m256 one = avx2_set1(1.0f);
+    const bool within_a_turn = _mm256_movemask_ps(_mm256_cmp_ps(avx2_abs(x), one, _CMP_LT_OQ)) == 0xFF;
+    const __m256 c = within_a_turn
+                         ? avx2_sin_turns_of_frac(_mm256_add_ps(x, _mm256_and_ps(_mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_LT_OQ), one)))
+                         : avx2_sin_turns(x);
     return _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(t, c), avx2_set1(w - 1.0f)), c);
   }
   if (w < 2.99900007f) {
@@ -88,10 +95,7 @@ __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool l
   const bool shapes = lfo_shapes_needed(e);
   const float s = e->lfo_skew;
   const __m256 s1 = avx2_set1(s), s2 = avx2_set1(s + s);
-  // The skew's reciprocals only where a shape is computed.
-  const bool any_shape = shapes || last_chunk;
-  const __m256 rise_k = avx2_set1(any_shape ? fast_rcp(s + s) : 0.0f);
-  const __m256 fall_k = avx2_set1(any_shape ? fast_rcp(2.0f - (s + s)) : 0.0f);
+  const __m256 rise_k = avx2_set1(e->lfo_rise_k), fall_k = avx2_set1(e->lfo_fall_k);
   const __m256 offset = avx2_set1(e->lfo_sync_offset);
   const __m256 position = avx2_set1(e->position);
   const __m256 simple_d = avx2_set1(simple_phase_step(e));

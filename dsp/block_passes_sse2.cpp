@@ -50,10 +50,7 @@ __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool l
   const bool shapes = lfo_shapes_needed(e);
   const float s = e->lfo_skew;
   const __m128 s1 = _mm_set1_ps(s), s2 = _mm_set1_ps(s + s);
-  // The skew's reciprocals only where a shape is computed.
-  const bool any_shape = shapes || last_chunk;
-  const __m128 rise_k = _mm_set1_ps(any_shape ? fast_rcp(s + s) : 0.0f);
-  const __m128 fall_k = _mm_set1_ps(any_shape ? fast_rcp(2.0f - (s + s)) : 0.0f);
+  const __m128 rise_k = _mm_set1_ps(e->lfo_rise_k), fall_k = _mm_set1_ps(e->lfo_fall_k);
   const __m128 offset = _mm_set1_ps(e->lfo_sync_offset);
   const __m128 position = _mm_set1_ps(e->position);
   const __m128 simple_d = _mm_set1_ps(simple_phase_step(e));

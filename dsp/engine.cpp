@@ -32,6 +32,14 @@ void env_set_cutoff(float* cutoff, uint32_t* changed, uint32_t bit, float c) {
 
 float toggle(float plain) { return plain >= 0.5f ? 1.0f : 0.0f; }
 
+// The skew and the reciprocals of its rise and fall that the block passes take once per chunk
+// rather than compute on their path.
+void set_lfo_skew(Engine* e, float s) {
+  e->lfo_skew = s;
+  e->lfo_rise_k = fast_rcp(s + s);
+  e->lfo_fall_k = fast_rcp(2.0f - (s + s));
+}
+
 // Sync rate 1..24 to a table index. Conditioned values always land inside; the guard keeps
 // a NaN or wild value from a careless caller off the end of the table.
 int32_t sync_rate_to_index(float plain) {
@@ -47,6 +55,7 @@ void engine_init(Engine* e) {
   one_pole_init(&e->env_coeffs, kInf, 0.0f);
   one_pole_init(&e->inc_coeffs, kInf, 0.0f);
   e->lfo_freq = 1.0f;
+  set_lfo_skew(e, 0.0f);
   for (svf_coeffs& b : e->bands) {
     one_pole_init(&b.smooth, ONE_POLE_CUTOFF_5MS, 0.001f);
     b.cutoff = 1000.0f;
@@ -174,7 +183,7 @@ void engine_set_parameter(Engine* e, uint32_t index, float plain) {
     case PARAM_LFO_SKEW: {
       float s = plain * 0.005f + 0.5f;
       s = s < 0.001f ? 0.001f : s;
-      e->lfo_skew = s > 0.999f ? 0.999f : s;
+      set_lfo_skew(e, s > 0.999f ? 0.999f : s);
       break;
     }
     case PARAM_LFO_SYNC:

@@ -77,6 +77,8 @@ struct Engine {
   float lfo_bias;                 // bias fraction, -1..1
   float lfo_shape;                // waveform, 1..4
   float lfo_skew;                 // rise fraction of the cycle, 0.001..0.999
+  float lfo_rise_k;               // fast_rcp(lfo_skew + lfo_skew), as lfo_tick computes it
+  float lfo_fall_k;               // fast_rcp(2 - (lfo_skew + lfo_skew)), likewise
   uint8_t lfo_sync;               // 1 when the LFO follows the host tempo
   float lfo_free_rate;            // free-running rate, Hz
   int32_t lfo_sync_index;         // 0-based index into the tempo factor table
