@@ -9,7 +9,9 @@
 //   3. several samples at a time: the three band targets of every sample (vocal_targets);
 //   4. the glides of svf_update: cutoff and prewarp by a check that each lands on its target
 //      (as they do while the pedal moves smoothly), by their recurrence from the first sample
-//      that does not; the Q by its recurrence, bands in lanes;
+//      that does not; the Q by its recurrence, bands in lanes. A recurrence runs as the branch
+//      each band took before the chunk (landing, or the smoother's step alone), the exact step
+//      beside it as a check, and again exactly where some lane took another branch;
 //   5. across all lanes of the chunk: the coefficients, pure functions of the glided values
 //      (the prewarp angles' sine and cosine, which need no Q, as steps inside the Q glides' loop);
 //   6. serial, the three bands in lanes: the filter recurrence;
@@ -17,7 +19,10 @@
 //      smoothers stand still, the blend (one sample after another while they move).
 // The serial passes run as a pipeline a chunk apart: the Q's glides of a chunk beside the
 // filter of the chunk before it and pass 1 of the chunk after it, with the chunk's angles
-// filling the time those recurrences wait on their latency.
+// filling the time those recurrences wait on their latency (and its cutoff and prewarp glides
+// too where none of them landed). While neither the envelope nor the LFO can move the pedal,
+// every sample's pedal is the block's: a chunk whose bands glide then has its targets at once,
+// and its own pass 1 runs in its glides' loop.
 //
 // Every value is computed by the reference's own single-precision operations in its order, so
 // the output keeps its bits. Three facts make the split exact rather than approximate: the band
