@@ -723,8 +723,16 @@ template <bool kSimple>
 void run_fixed_pedal_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c, const float* in, float* out,
                            bool last_chunk, float fixed_p) {
   pass_inputs(in, c);
-  for (uint32_t i = 0; i < (c->n + 7) / 8 * 8; ++i) c->p[i] = fixed_p;
-  targets_of_chunk(e, c);
+  const uint32_t padded = (c->n + 7) / 8 * 8;
+  for (uint32_t i = 0; i < padded; ++i) c->p[i] = fixed_p;
+  // The first sample's targets for every sample; after the block's first chunk (or where the
+  // targets were set for this very pedal before) they are the bank's.
+  __m128 cutoff = k->cutoff, q = k->q;
+  if (!(fixed_p == e->targets_p)) {
+    pass_targets(e, c, 1);
+    cutoff = c->cutoff[0], q = c->q[0];
+  }
+  for (uint32_t i = 0; i < padded; ++i) c->cutoff[i] = cutoff, c->q[i] = q;
   glide_chunk<kSimple>(e, k, pl, c, c, out, !last_chunk);
   if (last_chunk) {
     pass_lfo_and_position<kSimple>(e, c, true, false);
