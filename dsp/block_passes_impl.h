@@ -49,9 +49,10 @@ void pad_to_eight(float* a, uint32_t n) {
 // with the same integer operations. Defined by each instruction set's file.
 void pass_inputs(const float* in, Chunk* c);
 
-// The samples from..c->n - 1 of pass_inputs one at a time.
-void inputs_from(const float* in, Chunk* c, uint32_t from) {
-  for (uint32_t i = from; i < c->n; ++i) {
+// The samples from..to - 1 (to the chunk's end by default) of pass_inputs one at a time.
+inline void inputs_from(const float* in, Chunk* c, uint32_t from, uint32_t to = CHUNK) {
+  to = to < c->n ? to : c->n;
+  for (uint32_t i = from; i < to; ++i) {
     c->x[i] = fast_sample_or_silence(in[i]);
     c->a[i] = fast_abs(c->x[i]);
   }
@@ -612,15 +613,19 @@ __attribute__((noinline)) void pass_filter_settled(svf_bank* k, Chunk* c) {
 // Passes 1 and 6 in one loop, for a chunk whose pedal cannot move (no envelope or LFO gain)
 // and whose bands are settled: the envelope, the LFO phase and the filter are independent
 // recurrences, which the processor then runs side by side.
+// The inputs run in the same loop (their silence test is integer work, which leaves the
+// recurrences' floating-point units alone).
 template <bool kSimple>
-__attribute__((noinline)) void pass_settled_in_one(Engine* e, svf_bank* k, Chunk* c) {
+__attribute__((noinline)) void pass_settled_in_one(Engine* e, svf_bank* k, Chunk* c, const float* in) {
   env_phase_state es = env_phase_load(e);
   filter_memories s = memories_load(k);
   const __m128 kf = k->kf, kbl = k->kbl, hp_hb = k->hp_hb, hp_x = k->hp_x, cs = k->cutoff_state;
+  inputs_from(in, c, 0, 1);
   env_phase_sample<kSimple, false>(&es, c, 0);
   c->bp[0] = filter_step(&s, _mm_set1_ps(c->x[0]), kf, kbl, hp_hb, hp_x, cs);
   const __m128 kk = _mm_mul_ps(kf, cs);
   for (uint32_t i = 1; i < c->n; ++i) {
+    inputs_from(in, c, i, i + 1);
     env_phase_sample<kSimple, false>(&es, c, i);
     c->bp[i] = filter_step_settled(&s, _mm_set1_ps(c->x[i]), kk, kbl, hp_hb, hp_x);
   }
@@ -751,8 +756,7 @@ void run_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c, const float
   const uint32_t last = c->n - 1;
   if (!c->ahead && fixed_p == e->targets_p && bank_settled(k)) {
     flush_pending(e, k, pl);
-    pass_inputs(in, c);
-    pass_settled_in_one<kSimple>(e, k, c);
+    pass_settled_in_one<kSimple>(e, k, c, in);
     pass_output(e, c, out);
     if (last_chunk) {
       pass_lfo_and_position<kSimple>(e, c, true, false);
