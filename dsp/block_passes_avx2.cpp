@@ -182,12 +182,16 @@ __attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c, uint32_t 
       const __m256 pp = _mm256_add_ps(p, p);
       const __m256 upper = _mm256_cmp_ps(pp, one, _CMP_GE_OS);
       const __m256 t = avx2_select(upper, _mm256_sub_ps(pp, one), pp);
+      // Unrolled, so that the five blends stay in registers.
+#pragma GCC unroll 5
       for (int i = 0; i < VOCAL_CONTROLS; ++i) {
         const __m256 a = avx2_select(upper, avx2_set1(e->mid[i]), avx2_set1(e->heel[i]));
         const __m256 b = avx2_select(upper, avx2_set1(e->toe[i]), avx2_set1(e->mid[i]));
         v[i] = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(b, a), t), a);
       }
     } else {
+      // Unrolled, so that the five blends stay in registers.
+#pragma GCC unroll 5
       for (int i = 0; i < VOCAL_CONTROLS; ++i) {
         const __m256 a = avx2_set1(e->heel[i]);
         v[i] = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(avx2_set1(e->toe[i]), a), p), a);

@@ -141,12 +141,16 @@ __attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c, uint32_t 
       const __m128 pp = _mm_add_ps(p, p);
       const __m128 upper = _mm_cmpge_ps(pp, one);
       const __m128 t = lane_select(upper, _mm_sub_ps(pp, one), pp);
+      // Unrolled, so that the five blends stay in registers.
+#pragma GCC unroll 5
       for (int i = 0; i < VOCAL_CONTROLS; ++i) {
         const __m128 a = lane_select(upper, _mm_set1_ps(e->mid[i]), _mm_set1_ps(e->heel[i]));
         const __m128 b = lane_select(upper, _mm_set1_ps(e->toe[i]), _mm_set1_ps(e->mid[i]));
         v[i] = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(b, a), t), a);
       }
     } else {
+      // Unrolled, so that the five blends stay in registers.
+#pragma GCC unroll 5
       for (int i = 0; i < VOCAL_CONTROLS; ++i) {
         const __m128 a = _mm_set1_ps(e->heel[i]);
         v[i] = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(e->toe[i]), a), p), a);
