@@ -219,24 +219,30 @@ void q_glide_store(const q_glide& g, svf_bank* k, const Chunk* c) {
   k->q = c->q[c->n - 1];
 }
 
-// The cutoff and prewarp steps of svf_update exactly.
-inline void tuning_glide_sample_exact(tuning_glide* g, Chunk* c, uint32_t i) {
-  const __m128 cutoff = c->cutoff[i];
+// The cutoff and prewarp steps of svf_update for one sample: the smoother's values, and the
+// states the exact step keeps (an approach, a snap once close, or no move).
+struct tuning_step {
+  __m128 pw_target, yc, yp, exact_c, exact_p;
+};
+
+inline tuning_step tuning_step_of(const tuning_glide* g, __m128 cutoff) {
   const __m128 pw_target = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(cutoff, g->pf), g->pk), g->pf);
   const __m128 cutoff_moved = _mm_cmpneq_ps(cutoff, g->cs);
   const __m128 pw_moved = _mm_cmpneq_ps(pw_target, g->ps);
-  {
-    const __m128 y = svf_bank_smooth_step(g->cs, cutoff, g->m);
-    const __m128 d = _mm_sub_ps(y, cutoff);
-    const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), _mm_mul_ps(_mm_mul_ps(cutoff, g->sticky_sq), cutoff));
-    g->cs = lane_select(cutoff_moved, lane_select(snap, cutoff, y), g->cs);
-  }
-  {
-    const __m128 y = svf_bank_smooth_step(g->ps, pw_target, g->m);
-    const __m128 d = _mm_sub_ps(y, pw_target);
-    const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), _mm_mul_ps(_mm_mul_ps(pw_target, g->sticky_sq), pw_target));
-    g->ps = lane_select(_mm_and_ps(cutoff_moved, pw_moved), lane_select(snap, pw_target, y), g->ps);
-  }
+  const __m128 yc = svf_bank_smooth_step(g->cs, cutoff, g->m);
+  const __m128 yp = svf_bank_smooth_step(g->ps, pw_target, g->m);
+  const __m128 dc = _mm_sub_ps(yc, cutoff), dp = _mm_sub_ps(yp, pw_target);
+  const __m128 snap_c = _mm_cmple_ps(_mm_mul_ps(dc, dc), _mm_mul_ps(_mm_mul_ps(cutoff, g->sticky_sq), cutoff));
+  const __m128 snap_p = _mm_cmple_ps(_mm_mul_ps(dp, dp), _mm_mul_ps(_mm_mul_ps(pw_target, g->sticky_sq), pw_target));
+  return {pw_target, yc, yp, lane_select(cutoff_moved, lane_select(snap_c, cutoff, yc), g->cs),
+          lane_select(_mm_and_ps(cutoff_moved, pw_moved), lane_select(snap_p, pw_target, yp), g->ps)};
+}
+
+// The cutoff and prewarp steps of svf_update exactly.
+inline void tuning_glide_sample_exact(tuning_glide* g, Chunk* c, uint32_t i) {
+  const tuning_step t = tuning_step_of(g, c->cutoff[i]);
+  g->cs = t.exact_c;
+  g->ps = t.exact_p;
   band_store(c->cs, i, g->cs);
   band_store(c->ps, i, g->ps);
 }
@@ -251,19 +257,10 @@ inline __m128 lanes_differ(__m128 a, __m128 b) {
 // is exact): each band keeps the branch it took before, and the exact steps run beside.
 inline void tuning_glide_sample(tuning_glide* g, Chunk* c, uint32_t i) {
   const __m128 cutoff = c->cutoff[i];
-  const __m128 pw_target = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(cutoff, g->pf), g->pk), g->pf);
-  const __m128 cutoff_moved = _mm_cmpneq_ps(cutoff, g->cs);
-  const __m128 pw_moved = _mm_cmpneq_ps(pw_target, g->ps);
-  const __m128 yc = svf_bank_smooth_step(g->cs, cutoff, g->m);
-  const __m128 yp = svf_bank_smooth_step(g->ps, pw_target, g->m);
-  const __m128 dc = _mm_sub_ps(yc, cutoff), dp = _mm_sub_ps(yp, pw_target);
-  const __m128 snap_c = _mm_cmple_ps(_mm_mul_ps(dc, dc), _mm_mul_ps(_mm_mul_ps(cutoff, g->sticky_sq), cutoff));
-  const __m128 snap_p = _mm_cmple_ps(_mm_mul_ps(dp, dp), _mm_mul_ps(_mm_mul_ps(pw_target, g->sticky_sq), pw_target));
-  const __m128 exact_c = lane_select(cutoff_moved, lane_select(snap_c, cutoff, yc), g->cs);
-  const __m128 exact_p = lane_select(_mm_and_ps(cutoff_moved, pw_moved), lane_select(snap_p, pw_target, yp), g->ps);
-  const __m128 taken_c = lane_select(g->landed_c, cutoff, yc);
-  const __m128 taken_p = lane_select(g->landed_p, pw_target, yp);
-  g->branched = _mm_or_ps(g->branched, _mm_or_ps(lanes_differ(exact_c, taken_c), lanes_differ(exact_p, taken_p)));
+  const tuning_step t = tuning_step_of(g, cutoff);
+  const __m128 taken_c = lane_select(g->landed_c, cutoff, t.yc);
+  const __m128 taken_p = lane_select(g->landed_p, t.pw_target, t.yp);
+  g->branched = _mm_or_ps(g->branched, _mm_or_ps(lanes_differ(t.exact_c, taken_c), lanes_differ(t.exact_p, taken_p)));
   g->cs = taken_c;
   g->ps = taken_p;
   band_store(c->cs, i, taken_c);
