@@ -267,15 +267,19 @@ inline void tuning_glide_sample(tuning_glide* g, Chunk* c, uint32_t i) {
   band_store(c->ps, i, taken_p);
 }
 
-// One Q step of svf_update exactly: a target that moved is approached, and snapped to once
-// close.
-inline void q_glide_sample_exact(q_glide* g, Chunk* c, uint32_t i) {
-  const __m128 q = c->q[i];
+// One Q step of svf_update toward q: the smoother's value y, and the state the exact step
+// keeps (a target that moved is approached, and snapped to once close).
+inline __m128 q_step_exact(const q_glide* g, __m128 q, __m128 y) {
   const __m128 q_moved = _mm_cmpneq_ps(q, g->qs);
-  const __m128 y = svf_bank_smooth_step(g->qs, q, g->m);
   const __m128 d = _mm_sub_ps(y, q);
   const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), g->sticky_sq);
-  g->qs = lane_select(q_moved, lane_select(snap, q, y), g->qs);
+  return lane_select(q_moved, lane_select(snap, q, y), g->qs);
+}
+
+// One Q step of svf_update exactly.
+inline void q_glide_sample_exact(q_glide* g, Chunk* c, uint32_t i) {
+  const __m128 q = c->q[i];
+  g->qs = q_step_exact(g, q, svf_bank_smooth_step(g->qs, q, g->m));
   band_store(c->qs, i, g->qs);
 }
 
@@ -290,11 +294,8 @@ inline void q_glide_sample_exact(q_glide* g, Chunk* c, uint32_t i) {
 // chunk again with the exact step.
 inline void q_glide_sample(q_glide* g, Chunk* c, uint32_t i) {
   const __m128 q = c->q[i];
-  const __m128 q_moved = _mm_cmpneq_ps(q, g->qs);
   const __m128 y = svf_bank_smooth_step(g->qs, q, g->m);
-  const __m128 d = _mm_sub_ps(y, q);
-  const __m128 snap = _mm_cmple_ps(_mm_mul_ps(d, d), g->sticky_sq);
-  const __m128 exact = lane_select(q_moved, lane_select(snap, q, y), g->qs);
+  const __m128 exact = q_step_exact(g, q, y);
   const __m128 taken = lane_select(g->landed, q, y);
   g->branched = _mm_or_ps(g->branched, lanes_differ(exact, taken));
   g->qs = taken;
