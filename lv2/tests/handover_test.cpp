@@ -89,7 +89,10 @@ TEST(HandOver, SavesAndRestoresInALoopNeverTearTheValuesTheEngineSees) {
     std::free(block);
   }
 
-  constexpr int kBlocks = 100000;
+  // At least kBlocks, and on until the two threads have interleaved (both sets reached the
+  // engine, over many rounds of the state thread): a fast machine runs the first kBlocks before
+  // the state thread has got far. kMaxBlocks (seconds of work) bounds a run that never does.
+  constexpr int kBlocks = 100000, kMaxBlocks = 20000000, kRounds = 20;
   std::atomic<bool> done{false};
   std::atomic<int> state_failures{0}, torn_saves{0}, rounds{0};
   std::thread state_thread([&] {
@@ -112,7 +115,7 @@ TEST(HandOver, SavesAndRestoresInALoopNeverTearTheValuesTheEngineSees) {
   });
 
   int torn = 0, seen_a = 0, seen_b = 0;
-  for (int i = 0; i < kBlocks; ++i) {
+  for (int i = 0; i < kMaxBlocks && (i < kBlocks || seen_a == 0 || seen_b == 0 || rounds.load() < kRounds); ++i) {
     in.host.descriptor->run(in.host.handle, 16);
     const float* v = in.plugin->engine.values;
     if (same_set(v, a)) ++seen_a;
@@ -126,7 +129,7 @@ TEST(HandOver, SavesAndRestoresInALoopNeverTearTheValuesTheEngineSees) {
   EXPECT_EQ(torn_saves.load(), 0);
   EXPECT_EQ(state_failures.load(), 0);
   // The two threads really did interleave: both sets reached the engine, many times over.
-  EXPECT_GT(rounds.load(), 10);
+  EXPECT_GE(rounds.load(), kRounds);
   EXPECT_GT(seen_a, 0);
   EXPECT_GT(seen_b, 0);
   test_host_close(&in.host);
