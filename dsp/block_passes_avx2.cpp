@@ -207,9 +207,15 @@ __attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c, uint32_t 
         _mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(u, avx2_set1(0.100000024f)), avx2_set1(0.350000024f)), u18), w),
         _mm256_add_ps(u18, one));
     const __m256 c1 = _mm256_mul_ps(f1, s), c2 = _mm256_mul_ps(f2, s), c3 = _mm256_mul_ps(f3, s);
-    transpose_bands8(c1, c2, c3, c->cutoff + g);
-    transpose_bands8(_mm256_mul_ps(c1, avx2_set1(0.0125f)), _mm256_mul_ps(c2, avx2_set1(0.00999999978f)),
-                     _mm256_mul_ps(c3, avx2_set1(0.00833333377f)), c->q + g);
+    __m128 cutoffs[8];
+    transpose_bands8(c1, c2, c3, cutoffs);
+    // The Q targets from the transposed cutoffs, each band's factor in its lane: the same
+    // products as in vocal_targets, with no second transpose.
+    const __m128 q_factors = _mm_setr_ps(0.0125f, 0.00999999978f, 0.00833333377f, 0.0125f);
+    for (int j = 0; j < 8; ++j) {
+      c->cutoff[g + j] = cutoffs[j];
+      c->q[g + j] = _mm_mul_ps(cutoffs[j], q_factors);
+    }
   }
 }
 
