@@ -334,12 +334,16 @@ __attribute__((noinline)) uint32_t pass_tuning_on_targets(svf_bank* k, Chunk* c)
   if (!tuning_sample_lands(k, c, 0, &cs, &ps)) return 0;
   const __m256 rel = avx2_set1(0.0009f), one = avx2_set1(1.0f);
   const __m256 pf = _mm256_broadcast_ps(&k->prewarp_freq), pk = _mm256_broadcast_ps(&k->prewarp_k);
+  // The prewarp targets of the samples before, i - 1 and i, are those the step before computed
+  // for i - 1 (or the first sample's check, for sample 0) and this step for i.
+  __m256 pw_before = _mm256_set_m128(ps, ps);
   uint32_t i = 1;
   for (; i + 2 <= c->n; i += 2) {
     const __m256 t = _mm256_loadu_ps(reinterpret_cast<const float*>(c->cutoff + i));
     const __m256 t0 = _mm256_loadu_ps(reinterpret_cast<const float*>(c->cutoff + i - 1));
     const __m256 pwt = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(t, pf), pk), pf);
-    const __m256 pw0 = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(t0, pf), pk), pf);
+    const __m256 pw0 = _mm256_permute2f128_ps(pw_before, pwt, 0x21);
+    pw_before = pwt;
     const __m256 cutoff_ok = _mm256_and_ps(_mm256_cmp_ps(avx2_abs(_mm256_sub_ps(t0, t)), _mm256_mul_ps(t, rel), _CMP_LT_OQ),
                                            _mm256_cmp_ps(t, one, _CMP_GE_OQ));
     const __m256 pw_ok = _mm256_and_ps(_mm256_cmp_ps(avx2_abs(_mm256_sub_ps(pw0, pwt)), _mm256_mul_ps(pwt, rel), _CMP_LT_OQ),
