@@ -92,6 +92,28 @@ std::vector<std::string> texts_since(Recorder* recorder, size_t from) {
 
 Census take_census() { return Census{count_entries("/proc/self/fd"), count_entries("/proc/self/task"), has_children()}; }
 
+Census settled_census(const Census& before) {
+  Census now = take_census();
+  for (int i = 0; i < 200; ++i) {
+    if (now.descriptors == before.descriptors && now.threads == before.threads && now.children == before.children) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    now = take_census();
+  }
+  return now;
+}
+
+Census baseline_census() {
+  Census least = take_census();
+  for (int i = 0; i < 10; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const Census now = take_census();
+    least.descriptors = now.descriptors < least.descriptors ? now.descriptors : least.descriptors;
+    least.threads = now.threads < least.threads ? now.threads : least.threads;
+    least.children = least.children && now.children;
+  }
+  return least;
+}
+
 bool wait_no_children() {
   for (int i = 0; i < 1000; ++i) {
     if (!has_children()) return true;

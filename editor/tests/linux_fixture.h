@@ -60,6 +60,15 @@ struct Census {
 };
 Census take_census();
 
+// The census once it matches before, or after 2 s: a thread that pthread_join has returned for
+// may still be listed in /proc for a moment while the kernel finishes its exit, so a census
+// right after a join can count one thread too many. A real leak never settles. [test thread]
+Census settled_census(const Census& before);
+
+// A census to compare against, with the fewest threads and descriptors of a few taken 5 ms
+// apart, for the same reason. [test thread]
+Census baseline_census();
+
 // Waits up to 10 s until this process has no child left. [test thread]
 bool wait_no_children();
 

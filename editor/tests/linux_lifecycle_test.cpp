@@ -19,11 +19,11 @@ class LinuxEditorLife : public testing::Test {
     // One editor first, so that what runtimes start once (a sanitizer's own thread) is in
     // the baseline; a leak per editor still shows in every later one.
     editor_destroy(open_fake(&recorder, "ready"));
-    before = take_census();
+    before = baseline_census();
     ASSERT_FALSE(before.children);
   }
   void ExpectNothingLeft() {
-    const Census after = take_census();
+    const Census after = settled_census(before);
     EXPECT_EQ(after.descriptors, before.descriptors);
     EXPECT_EQ(after.threads, before.threads);
     EXPECT_FALSE(after.children);
