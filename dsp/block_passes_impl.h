@@ -49,13 +49,14 @@ void pad_to_eight(float* a, uint32_t n) {
 // with the same integer operations. Defined by each instruction set's file.
 void pass_inputs(const float* in, Chunk* c);
 
-// The samples from..to - 1 (to the chunk's end by default) of pass_inputs one at a time.
-inline void inputs_from(const float* in, Chunk* c, uint32_t from, uint32_t to = CHUNK) {
-  to = to < c->n ? to : c->n;
-  for (uint32_t i = from; i < to; ++i) {
-    c->x[i] = fast_sample_or_silence(in[i]);
-    c->a[i] = fast_abs(c->x[i]);
-  }
+// The samples from..c->n - 1 of pass_inputs one at a time.
+inline void input_sample(const float* in, Chunk* c, uint32_t i) {
+  c->x[i] = fast_sample_or_silence(in[i]);
+  c->a[i] = fast_abs(c->x[i]);
+}
+
+void inputs_from(const float* in, Chunk* c, uint32_t from) {
+  for (uint32_t i = from; i < c->n; ++i) input_sample(in, c, i);
 }
 
 // Pass 1: env_tick and the serial half of lfo_tick for every sample.
@@ -310,15 +311,23 @@ void q_glides_redo_if_branched(q_glide* g, const svf_bank* k, Chunk* c) {
   for (uint32_t i = 0; i < c->n; ++i) q_glide_sample_exact(g, c, i);
 }
 
+// After the samples from..c->n - 1 of tuning_glide_sample: where some step of a band took
+// another branch, those glides again from the bank's states, with the exact steps. True when
+// it redid them.
+inline bool tuning_glides_redo_if_branched(tuning_glide* g, const svf_bank* k, Chunk* c,
+                                          uint32_t from) {
+  if ((_mm_movemask_ps(g->branched) & 7) == 0) return false;
+  *g = tuning_glide_load(k);
+  for (uint32_t i = from; i < c->n; ++i) tuning_glide_sample_exact(g, c, i);
+  return true;
+}
+
 // The cutoff and prewarp glides of samples from..c->n - 1, one after another: by the shorter
 // recurrences, and again by the exact steps where some lane branched.
 __attribute__((noinline)) void pass_tuning_glides_from(svf_bank* k, Chunk* c, uint32_t from) {
   tuning_glide g = tuning_glide_load(k);
   for (uint32_t i = from; i < c->n; ++i) tuning_glide_sample(&g, c, i);
-  if (_mm_movemask_ps(g.branched) & 7) {
-    g = tuning_glide_load(k);
-    for (uint32_t i = from; i < c->n; ++i) tuning_glide_sample_exact(&g, c, i);
-  }
+  tuning_glides_redo_if_branched(&g, k, c, from);
   tuning_glide_store(g, k, c);
 }
 
@@ -562,11 +571,7 @@ __attribute__((noinline)) void pass_ahead_q_and_filter(Engine* e, svf_bank* k, C
   });
   if (kTuning) {
     // Where a lane branched, the exact glides, and the angles again from their prewarps.
-    if (_mm_movemask_ps(tg.branched) & 7) {
-      tg = tuning_glide_load(k);
-      for (uint32_t j = 0; j < g->n; ++j) tuning_glide_sample_exact(&tg, g, j);
-      angles.next = 0;
-    }
+    if (tuning_glides_redo_if_branched(&tg, k, g, 0)) angles.next = 0;
     tuning_glide_store(tg, k, g);
     angles_pad(g);
   }
@@ -618,12 +623,12 @@ __attribute__((noinline)) void pass_settled_in_one(Engine* e, svf_bank* k, Chunk
   env_phase_state es = env_phase_load(e);
   filter_memories s = memories_load(k);
   const __m128 kf = k->kf, kbl = k->kbl, hp_hb = k->hp_hb, hp_x = k->hp_x, cs = k->cutoff_state;
-  inputs_from(in, c, 0, 1);
+  input_sample(in, c, 0);
   env_phase_sample<kSimple, false>(&es, c, 0);
   c->bp[0] = filter_step(&s, _mm_set1_ps(c->x[0]), kf, kbl, hp_hb, hp_x, cs);
   const __m128 kk = _mm_mul_ps(kf, cs);
   for (uint32_t i = 1; i < c->n; ++i) {
-    inputs_from(in, c, i, i + 1);
+    input_sample(in, c, i);
     env_phase_sample<kSimple, false>(&es, c, i);
     c->bp[i] = filter_step_settled(&s, _mm_set1_ps(c->x[i]), kk, kbl, hp_hb, hp_x);
   }
