@@ -148,6 +148,26 @@ void pass_lfo_and_position(Engine* e, Chunk* c, bool last_chunk, bool positions)
 template <bool kSimple>
 void pass_lfo_draws(Engine* e, const Chunk* c);
 
+// Pass 2 of the block's last chunk, after pass_lfo_draws, while the LFO has no gain: only the
+// last sample's reported phase, shape and position are wanted (out_lfo_phase, out_lfo,
+// out_position), so lfo_tick's reported phase, skew and shape run once, on scalars, with the
+// operations of the wide form. Far fewer instructions than a pass over the chunk, which
+// matters because they run after the filter, when nothing else is left to hide them behind.
+void last_lfo_and_position(Engine* e, Chunk* c) {
+  const uint32_t last = c->n - 1;
+  const float phase = c->phase[last];
+  const float ps = e->lfo_sync ? fast_frac(phase + e->lfo_sync_offset) : phase;
+  const float s = e->lfo_skew;
+  const float q = s > ps ? e->lfo_rise_k * ps : ((ps + 1.0f) - (s + s)) * e->lfo_fall_k;
+  const float value = (lfo_shape_value(q, e->lfo_shape, e->lfo_hold) + e->lfo_bias) * (e->lfo_on * e->lfo_depth);
+  float p = (e->position + c->env[last]) + value;
+  p = p >= 0.0f ? p : 0.0f;
+  p = p > 1.0f ? 1.0f : p;
+  c->p[last] = p;
+  e->out_lfo_phase = ps;
+  e->out_lfo = value;
+}
+
 // Whether pass 2 computes shapes beyond the block's last sample.
 bool lfo_shapes_needed(const Engine* e) { return !(e->lfo_on * e->lfo_depth == 0.0f) || !fast_is_finite(e->lfo_bias); }
 
@@ -742,11 +762,8 @@ void run_fixed_pedal_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c,
   }
   for (uint32_t i = 0; i < padded; ++i) c->cutoff[i] = cutoff, c->q[i] = q;
   glide_chunk<kSimple>(e, k, pl, c, c, out, !last_chunk);
-  if (last_chunk) {
-    pass_lfo_and_position<kSimple>(e, c, true, false);
-  } else {
-    pass_lfo_draws<kSimple>(e, c);
-  }
+  pass_lfo_draws<kSimple>(e, c);
+  if (last_chunk) last_lfo_and_position(e, c);
   e->targets_p = fixed_p;
 }
 
@@ -760,12 +777,9 @@ void run_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c, const float
   if (!c->ahead && fixed_p == e->targets_p && bank_settled(k)) {
     flush_pending(e, k, pl);
     pass_settled_in_one<kSimple>(e, k, c, in);
+    pass_lfo_draws<kSimple>(e, c);
+    if (last_chunk) last_lfo_and_position(e, c);
     pass_output(e, c, out);
-    if (last_chunk) {
-      pass_lfo_and_position<kSimple>(e, c, true, false);
-    } else {
-      pass_lfo_draws<kSimple>(e, c);
-    }
   } else if (!c->ahead && fixed_p == fixed_p) {
     run_fixed_pedal_chunk<kSimple>(e, k, pl, c, in, out, last_chunk, fixed_p);
   } else {

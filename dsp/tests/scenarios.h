@@ -28,6 +28,9 @@ inline const Scenario kScenarios[] = {
     {"square", {{PARAM_LFO_ON, 1}, {PARAM_LFO_WAVEFORM, 3}, {PARAM_LFO_FREE_RATE, 11}}, false, false, false},
     {"square-random", {{PARAM_LFO_ON, 1}, {PARAM_LFO_WAVEFORM, 3.5f}}, false, false, false},
     {"random", {{PARAM_LFO_ON, 1}, {PARAM_LFO_WAVEFORM, 4}, {PARAM_LFO_FREE_RATE, 19}}, false, false, false},
+    // The LFO off: its draws still run, and the sign of its zero contribution, which the outputs
+    // report, follows the value it holds.
+    {"random-off", {{PARAM_LFO_WAVEFORM, 4}, {PARAM_LFO_FREE_RATE, 20}}, false, false, false},
     {"sync", {{PARAM_LFO_ON, 1}, {PARAM_LFO_SYNC, 1}, {PARAM_LFO_SYNC_RATE, 11}, {PARAM_LFO_SYNC_PHASE, 45}},
      true, false, false},
     {"envelope", {{PARAM_ENV_ON, 1}, {PARAM_ENV_AMOUNT, -60}, {PARAM_ENV_ATTACK, 5}, {PARAM_ENV_RELEASE, 300},
