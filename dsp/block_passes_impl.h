@@ -656,6 +656,23 @@ __attribute__((noinline)) void pass_settled_in_one(Engine* e, svf_bank* k, Chunk
   env_phase_store<kSimple, false>(es, e, c);
 }
 
+// A chunk whose pedal cannot move (no envelope or LFO gain) and stands on the targets, with
+// every band settled: passes 1 and 6 in one loop, then pass 2, which then only wants the
+// random draws and the block's last sample, and the output.
+template <bool kSimple>
+void run_settled_chunk(Engine* e, svf_bank* k, Chunk* c, const float* in, float* out, bool last_chunk) {
+  pass_settled_in_one<kSimple>(e, k, c, in);
+  pass_lfo_draws<kSimple>(e, c);
+  if (last_chunk) last_lfo_and_position(e, c);
+  pass_output(e, c, out);
+}
+
+// Only the block's last sample reports.
+void report_last_sample(Engine* e, const Chunk* c) {
+  e->out_position = c->p[c->n - 1] * 100.0f;
+  e->out_env = c->env[c->n - 1];
+}
+
 // True when svf_update would find nothing to move in any band.
 bool bank_settled(const svf_bank* k) {
   const __m128 pw_target = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(k->cutoff, k->prewarp_freq), k->prewarp_k), k->prewarp_freq);
@@ -776,10 +793,7 @@ void run_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c, const float
   const uint32_t last = c->n - 1;
   if (!c->ahead && fixed_p == e->targets_p && bank_settled(k)) {
     flush_pending(e, k, pl);
-    pass_settled_in_one<kSimple>(e, k, c, in);
-    pass_lfo_draws<kSimple>(e, c);
-    if (last_chunk) last_lfo_and_position(e, c);
-    pass_output(e, c, out);
+    run_settled_chunk<kSimple>(e, k, c, in, out, last_chunk);
   } else if (!c->ahead && fixed_p == fixed_p) {
     run_fixed_pedal_chunk<kSimple>(e, k, pl, c, in, out, last_chunk, fixed_p);
   } else {
@@ -802,22 +816,37 @@ void run_chunk(Engine* e, svf_bank* k, chunk_pipeline* pl, Chunk* c, const float
       e->targets_p = c->p[last];
     }
   }
-  // Only the block's last sample reports.
-  if (last_chunk) {
-    e->out_position = c->p[last] * 100.0f;
-    e->out_env = c->env[last];
+  if (last_chunk) report_last_sample(e, c);
+}
+
+// A block that starts with every band settled (bands_settled: the block before found nothing
+// to move, and any new target since would have cleared it) under a pedal that cannot move off
+// its targets: every chunk takes the settled way, so the bank needs only its memories and one
+// set of coefficients, and nothing of the glides is loaded, checked or stored. This is the
+// common case of a standing pedal, whose cost is mostly the work around its filter loop.
+template <bool kSimple>
+void run_settled_chunks(Engine* e, const float* in, float* out, uint32_t n) {
+  svf_bank bank;
+  svf_bank_load_settled(&bank, e);
+  Chunk c;
+  for (uint32_t at = 0; at < n; at += CHUNK) {
+    c.n = n - at < CHUNK ? n - at : CHUNK;
+    run_settled_chunk<kSimple>(e, &bank, &c, in + at, out + at, at + c.n == n);
   }
+  report_last_sample(e, &c);
+  svf_bank_store_memories(&bank, e);
 }
 
 // The whole sample loop.
 template <bool kSimple>
 void run_chunks(Engine* e, const float* in, float* out, uint32_t n) {
+  const float fixed_p = fixed_pedal(e);
+  if (e->bands_settled && fixed_p == e->targets_p) return run_settled_chunks<kSimple>(e, in, out, n);
   svf_bank bank;
   svf_bank_load(&bank, e);
   chunk_pipeline pl;
   pl.pending = nullptr;
   pl.pending_out = nullptr;
-  const float fixed_p = fixed_pedal(e);
   pl.chunks[0].ahead = false;
   for (uint32_t at = 0, index = 0; at < n; at += CHUNK, index = index == 2 ? 0 : index + 1) {
     // Neither is the pending chunk, which is the third.

@@ -57,22 +57,29 @@ inline void svf_bank_set_targets(svf_bank* k, const Engine* e) {
   k->q = SVF_BANK_GATHER(e->bands, q);
 }
 
-inline void svf_bank_load(svf_bank* k, const Engine* e) {
+// What a block whose bands stand still reads: the memories and the one set of coefficients
+// the filter steps use (the smoothed cutoff for the first step's previous one).
+inline void svf_bank_load_settled(svf_bank* k, const Engine* e) {
   const svf_coeffs* b = e->bands;
   const svf_state* s = e->band_states;
   k->cutoff_state = SVF_BANK_GATHER(b, cutoff_state);
-  k->q_state = SVF_BANK_GATHER(b, q_state);
-  k->prewarp_state = SVF_BANK_GATHER(b, prewarp_state);
   k->kf = SVF_BANK_GATHER(b, kf);
   k->kbl = SVF_BANK_GATHER(b, kbl);
-  k->k = SVF_BANK_GATHER(b, k);
   k->hp_hb = SVF_BANK_GATHER(b, hp_hb);
   k->hp_x = SVF_BANK_GATHER(b, hp_x);
-  svf_bank_set_targets(k, e);
   k->hp_z1 = SVF_BANK_GATHER(s, hp_z1);
   k->lp_z1 = SVF_BANK_GATHER(s, lp_z1);
   k->bp_z1 = SVF_BANK_GATHER(s, bp_z1);
   k->cutoff_z1 = SVF_BANK_GATHER(s, cutoff_z1);
+}
+
+inline void svf_bank_load(svf_bank* k, const Engine* e) {
+  const svf_coeffs* b = e->bands;
+  svf_bank_load_settled(k, e);
+  k->q_state = SVF_BANK_GATHER(b, q_state);
+  k->prewarp_state = SVF_BANK_GATHER(b, prewarp_state);
+  k->k = SVF_BANK_GATHER(b, k);
+  svf_bank_set_targets(k, e);
   k->m = SVF_BANK_GATHER(b, smooth.m_a1_up);
   k->sticky_sq = SVF_BANK_GATHER(b, smooth.sticky_sq);
   k->t_k = SVF_BANK_GATHER(b, t_k);
@@ -87,14 +94,18 @@ inline void svf_bank_load(svf_bank* k, const Engine* e) {
   }
 }
 
-// Writes back what the block changes: the memories always, the tuning when it moved.
-inline void svf_bank_store(const svf_bank* k, Engine* e) {
-  svf_coeffs* b = e->bands;
+inline void svf_bank_store_memories(const svf_bank* k, Engine* e) {
   svf_state* s = e->band_states;
   SVF_BANK_SCATTER(k->hp_z1, s, hp_z1);
   SVF_BANK_SCATTER(k->lp_z1, s, lp_z1);
   SVF_BANK_SCATTER(k->bp_z1, s, bp_z1);
   SVF_BANK_SCATTER(k->cutoff_z1, s, cutoff_z1);
+}
+
+// Writes back what the block changes: the memories always, the tuning when it moved.
+inline void svf_bank_store(const svf_bank* k, Engine* e) {
+  svf_coeffs* b = e->bands;
+  svf_bank_store_memories(k, e);
   if (!k->tuning_moved) return;
   SVF_BANK_SCATTER(k->cutoff, b, cutoff);
   SVF_BANK_SCATTER(k->q, b, q);
