@@ -6,6 +6,8 @@
 #include <limits>
 #include <new>
 
+#include <emmintrin.h>
+
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2_util.h>
 #include <lv2/state/state.h>
@@ -70,24 +72,40 @@ void resync_engine(Lv2Plugin* self) {
   }
 }
 
-// Reads every connected control port; a changed value is always remembered, and reaches the
-// engine (and the staged copy) only while we hold the lock. The conversion is a pure function
-// of the raw value (a NaN keeps the previous value), so a port whose raw value compares equal
-// to the one latest_values came from has nothing new to say; ±0 convert to values that
-// compare equal too. Most blocks change no port, and then cost 32 comparisons.
+// Reads control port p; a changed value is always remembered, and reaches the engine (and
+// the staged copy) only while we hold the lock. The conversion is a pure function of the raw
+// value (a NaN keeps the previous value), so a port whose raw value compares equal to the one
+// latest_values came from has nothing new to say; ±0 convert to values that compare equal too.
+void read_control_port(Lv2Plugin* self, uint32_t p, bool locked) {
+  const float* port = control_port(self, p);
+  // Unconnected, it is read from its own port_seen, which must then compare equal to itself.
+  if (!port) {
+    self->port_seen[p] = 0.0f;
+    return;
+  }
+  const float raw = *port;
+  if (raw == self->port_seen[p]) return;
+  self->port_seen[p] = raw;
+  const float x = lv2_port_convert(p, raw, self->latest_values[p]);
+  if (!differs(x, self->latest_values[p])) return;
+  self->latest_values[p] = x;
+  if (!locked) return;
+  self->staged_values[p] = x;
+  engine_set_parameter(&self->engine, p, x);
+}
+
+// Every control port, four at a time, and then only those whose raw value changed: most blocks
+// change none, and then cost eight vector comparisons, which matters in the work that
+// precedes a block's first sample.
+static_assert(PARAM_INPUT_COUNT % 4 == 0);
 void read_control_ports(Lv2Plugin* self, bool locked) {
-  for (uint32_t p = 0; p < PARAM_INPUT_COUNT; ++p) {
-    const float* port = control_port(self, p);
-    if (!port) continue;
-    const float raw = *port;
-    if (raw == self->port_seen[p]) continue;
-    self->port_seen[p] = raw;
-    const float x = lv2_port_convert(p, raw, self->latest_values[p]);
-    if (!differs(x, self->latest_values[p])) continue;
-    self->latest_values[p] = x;
-    if (!locked) continue;
-    self->staged_values[p] = x;
-    engine_set_parameter(&self->engine, p, x);
+  for (uint32_t g = 0; g < PARAM_INPUT_COUNT; g += 4) {
+    const float* const* r = self->control_reads + g;
+    const __m128 raw = _mm_setr_ps(*r[0], *r[1], *r[2], *r[3]);
+    const int same = _mm_movemask_ps(_mm_cmpeq_ps(raw, _mm_load_ps(self->port_seen + g)));
+    for (int other = ~same & 0xF; other; other &= other - 1) {
+      read_control_port(self, g + static_cast<uint32_t>(__builtin_ctz(static_cast<unsigned>(other))), locked);
+    }
   }
 }
 
@@ -140,13 +158,23 @@ LV2_Handle lv2_plugin_instantiate(const LV2_Descriptor*, double sample_rate, con
     engine_set_parameter(&self->engine, p, def);
   }
   forget_ports_seen(self);
+  for (uint32_t p = 0; p < PARAM_INPUT_COUNT; ++p) self->control_reads[p] = &self->port_seen[p];
   self->engine_synced = true;
   return self;
 }
 
 void lv2_plugin_connect_port(LV2_Handle instance, uint32_t port, void* data) {
   if (port >= LV2_PORT_COUNT) return;
-  from_handle(instance)->ports[port] = data;
+  Lv2Plugin* self = from_handle(instance);
+  self->ports[port] = data;
+  if (port < LV2_PORT_FIRST_INPUT || port >= LV2_PORT_FIRST_INPUT + PARAM_INPUT_COUNT) return;
+  const uint32_t p = port - LV2_PORT_FIRST_INPUT;
+  // A port that was unconnected has said nothing yet: its first value is converted, whatever
+  // its port_seen held meanwhile.
+  if (data && self->control_reads[p] == &self->port_seen[p]) {
+    self->port_seen[p] = std::numeric_limits<float>::quiet_NaN();
+  }
+  self->control_reads[p] = data ? static_cast<const float*>(data) : &self->port_seen[p];
 }
 
 void lv2_plugin_activate(LV2_Handle instance) {

@@ -49,8 +49,11 @@ struct Lv2Plugin {
   Engine engine;                            // includes the engine's 32 values and sample rate
   void* ports[LV2_PORT_COUNT];              // connected buffers, null until connected
   float latest_values[PARAM_INPUT_COUNT];   // last converted port values [audio thread]
-  float port_seen[PARAM_INPUT_COUNT];       // raw port value latest_values came from; NaN:
-                                            // none, convert the next one [audio thread]
+  alignas(16) float port_seen[PARAM_INPUT_COUNT];  // raw port value latest_values came from;
+                                            // NaN: none, convert the next one; any number
+                                            // while unconnected [audio thread]
+  const float* control_reads[PARAM_INPUT_COUNT];  // where run reads each control port: its
+                                            // buffer, or its own port_seen while unconnected
   float staged_values[PARAM_INPUT_COUNT];   // handed to the engine, or restored and waiting
   values_lock_t values_lock;                // guards the staged values and the engine's values
   bool engine_synced;                       // false: the next locked block resynchronises

@@ -188,6 +188,23 @@ TEST_F(PluginTest, APortRepeatingItsValueIsHeardAfterAnActivationThatCouldNotRea
   EXPECT_EQ(engine_value(PARAM_POSITION), 70.0f);
 }
 
+// Blocks read an unconnected port from a value of the plug-in's own; connecting it must make
+// the next block hear it, whatever that value was (0 here, as a host's fresh buffer holds).
+TEST_F(PluginTest, APortConnectedAfterBlocksWithoutItIsHeard) {
+  float* position = &host_.controls[LV2_PORT_FIRST_INPUT + PARAM_POSITION];
+  *position = 70.0f;
+  run();
+  host_.descriptor->connect_port(host_.handle, LV2_PORT_FIRST_INPUT + PARAM_POSITION, nullptr);
+  host_.descriptor->activate(host_.handle);
+  run();
+  run();
+  ASSERT_EQ(engine_value(PARAM_POSITION), 50.0f);  // unconnected through the activation: the default
+  *position = 0.0f;
+  host_.descriptor->connect_port(host_.handle, LV2_PORT_FIRST_INPUT + PARAM_POSITION, position);
+  run();
+  EXPECT_EQ(engine_value(PARAM_POSITION), 0.0f);
+}
+
 TEST_F(PluginTest, OutputPortsReportTheEngineAfterEveryBlock) {
   host_.controls[LV2_PORT_FIRST_INPUT + PARAM_POSITION] = 80.0f;
   host_.controls[LV2_PORT_FIRST_INPUT + PARAM_LFO_ON] = 1.0f;
