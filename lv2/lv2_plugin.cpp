@@ -109,14 +109,18 @@ void read_control_ports(Lv2Plugin* self, bool locked) {
   }
 }
 
+// The engine's value that output port i reports.
+constexpr float Engine::*kOutputFields[PARAM_OUTPUT_COUNT] = {&Engine::out_position, &Engine::out_lfo_phase,
+                                                              &Engine::out_lfo, &Engine::out_env};
+
 // Hosts get each output within the range its port declares (the envelope, for one, can
-// overshoot its nominal -1..1); the engine keeps its own values as they are.
+// overshoot its nominal -1..1); the engine keeps its own values as they are. Each value is
+// read on its own, after the port before it is written: the block has only just stored them
+// one by one, and one wide load of all four would wait for those stores to reach the cache.
 void write_outputs(Lv2Plugin* self) {
-  const float values[PARAM_OUTPUT_COUNT] = {self->engine.out_position, self->engine.out_lfo_phase,
-                                            self->engine.out_lfo, self->engine.out_env};
   for (uint32_t i = 0; i < PARAM_OUTPUT_COUNT; ++i) {
     auto* port = static_cast<float*>(self->ports[LV2_PORT_FIRST_OUTPUT + i]);
-    if (port) *port = lv2_output_clamp(i, values[i]);
+    if (port) *port = lv2_output_clamp(i, self->engine.*kOutputFields[i]);
   }
 }
 

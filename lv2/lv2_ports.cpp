@@ -5,13 +5,9 @@ namespace {
 
 constexpr uint32_t kKindMask = PARAM_FLAG_BYPASS | PARAM_FLAG_TOGGLE | PARAM_FLAG_INTEGER;
 
-struct OutputRange {
-  float min, max;
-};
-
 struct RowTable {
   Lv2PortRow rows[PARAM_INPUT_COUNT];
-  OutputRange outputs[PARAM_OUTPUT_COUNT];
+  Lv2OutputRange outputs[PARAM_OUTPUT_COUNT];
 };
 
 // Built from the parameter table at load time: the single-precision copies carry the same
@@ -55,6 +51,7 @@ const uint32_t lv2_output_params[PARAM_OUTPUT_COUNT] = {PARAM_OUT_POSITION, PARA
                                                         PARAM_OUT_LFO, PARAM_OUT_ENV};
 
 const Lv2PortRow* const lv2_port_rows = kRows.rows;
+const Lv2OutputRange* const lv2_output_ranges = kRows.outputs;
 
 float lv2_port_convert(uint32_t p, float x, float previous) {
   if (x != x) return previous;
@@ -67,12 +64,6 @@ float lv2_port_convert(uint32_t p, float x, float previous) {
     x = round_half_away(x);
   }
   return clamp_to_row(row, x);
-}
-
-float lv2_output_clamp(uint32_t i, float x) {
-  const OutputRange& r = kRows.outputs[i];
-  if (x > r.max) return r.max;
-  return x >= r.min ? x : r.min;  // a NaN fails the test and reports the minimum
 }
 
 float lv2_restore_convert(uint32_t p, float x) {

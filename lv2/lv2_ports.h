@@ -43,10 +43,22 @@ extern const uint32_t lv2_output_params[PARAM_OUTPUT_COUNT];
 // NaN in the engine would silence the filters for good. [audio thread; realtime-safe]
 float lv2_port_convert(uint32_t p, float x, float previous);
 
-// Limits what output port i (0..3, port 35 + i) reports to the range its description
-// declares; a NaN reports the minimum. The engine's own value is not touched.
+// The range output port i (0..3, port 35 + i) declares, in single precision.
+struct Lv2OutputRange {
+  float min;
+  float max;
+};
+extern const Lv2OutputRange* const lv2_output_ranges;  // [any thread; constant data]
+
+// Limits what output port i reports to the range its description declares; a NaN reports the
+// minimum. The engine's own value is not touched. Inline: run calls it for every output of
+// every block, after the block's last sample, where a call costs the most.
 // [audio thread; realtime-safe]
-float lv2_output_clamp(uint32_t i, float x);
+inline float lv2_output_clamp(uint32_t i, float x) {
+  const Lv2OutputRange& r = lv2_output_ranges[i];
+  if (x > r.max) return r.max;
+  return x >= r.min ? x : r.min;  // a NaN fails the test and reports the minimum
+}
 
 // Converts a value stored in a saved state for parameter p (0..31) into the engine value to
 // stage: bypass and toggles snap at > 0 (the stored bypass is already the engine's value and

@@ -142,8 +142,16 @@ void update_speed(TransportInfo* t, float speed) {
 }  // namespace
 
 void lv2_transport_read(TransportInfo* t, const Lv2Urids* urids, const LV2_Atom_Sequence* seq) {
+  // Most blocks carry no event: then only the fields valid for one block change, to invalid,
+  // as below (this runs before the block's first sample, where every instruction counts).
+  if (!seq || seq->atom.size <= sizeof(LV2_Atom_Sequence_Body)) {
+    constexpr uint32_t kPerBlock = TRANSPORT_BEAT | TRANSPORT_BAR | TRANSPORT_BAR_BEAT;
+    t->changed = t->valid & kPerBlock;
+    t->valid &= ~kPerBlock;
+    return;
+  }
   BlockTime b{};
-  if (seq && seq->atom.size > sizeof(LV2_Atom_Sequence_Body)) read_events(&b, urids, seq);
+  read_events(&b, urids, seq);
 
   t->changed = 0;
   if (b.found & TRANSPORT_SPEED) update_speed(t, b.speed);
