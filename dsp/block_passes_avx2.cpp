@@ -153,7 +153,7 @@ __attribute__((noinline)) void pass_lfo_and_position(Engine* e, Chunk* c, bool l
 
 // The random draws of pass 2 alone, for a chunk that wants neither shapes nor positions.
 template <bool kSimple>
-__attribute__((noinline)) void pass_lfo_draws(Engine* e, const Chunk* c) {
+inline __attribute__((always_inline)) void lfo_draws(Engine* e, const Chunk* c) {
   const bool sync = e->lfo_sync != 0;
   const __m256 offset = avx2_set1(e->lfo_sync_offset), simple_d = avx2_set1(simple_phase_step(e));
   for (uint32_t g = 0; g < c->n; g += 8) {
@@ -165,6 +165,9 @@ __attribute__((noinline)) void pass_lfo_draws(Engine* e, const Chunk* c) {
     for (int lanes = wraps; lanes; lanes &= lanes - 1) e->lfo_hold = rand_float(&e->rand_state);
   }
 }
+
+template <bool kSimple>
+__attribute__((noinline)) void pass_lfo_draws(Engine* e, const Chunk* c) { lfo_draws<kSimple>(e, c); }
 
 // Per-sample band vectors of eight samples from three vectors over them.
 inline __attribute__((always_inline)) void transpose_bands8(__m256 b0, __m256 b1, __m256 b2, __m128* out) {
@@ -302,7 +305,7 @@ inline __attribute__((always_inline)) void coefficient_step(Chunk* c, uint32_t j
 // The output, eight samples per step: the band outputs of samples i..i+3 and i+4..i+7 side by
 // side in the two halves, transposed into one vector per band, then the weighted sum and the
 // blend with the settled smoothers.
-__attribute__((noinline)) void pass_output(Engine* e, const Chunk* c, float* out) {
+inline __attribute__((always_inline)) void output_of_chunk(Engine* e, const Chunk* c, float* out) {
   const blend_state b = blend_load(e);
   if (!blend_settled(b)) return output_serial(e, c, out, 0);
   const __m256 mix = avx2_set1(b.mix), bypass = avx2_set1(b.bypass);
@@ -324,6 +327,8 @@ __attribute__((noinline)) void pass_output(Engine* e, const Chunk* c, float* out
   }
   output_serial(e, c, out, i);
 }
+
+__attribute__((noinline)) void pass_output(Engine* e, const Chunk* c, float* out) { output_of_chunk(e, c, out); }
 
 // The check of pass_tuning_on_targets two samples per step after the first: the targets of
 // samples i and i + 1 side by side, and the states before them, which are the targets of

@@ -144,7 +144,11 @@ template <bool kSimple>
 void pass_lfo_and_position(Engine* e, Chunk* c, bool last_chunk, bool positions);
 
 // Pass 2 for a chunk that is not the block's last and wants no positions: the random draws
-// only. Defined by each instruction set's file.
+// only. Defined by each instruction set's file, twice: inline for the settled block's single
+// function (run_settled_chunks), and as a call of its own for the chunk pipeline, whose loops
+// it would make slower inlined.
+template <bool kSimple>
+inline __attribute__((always_inline)) void lfo_draws(Engine* e, const Chunk* c);
 template <bool kSimple>
 void pass_lfo_draws(Engine* e, const Chunk* c);
 
@@ -513,7 +517,9 @@ void output_serial(Engine* e, const Chunk* c, float* out, uint32_t from) {
 }
 
 // The output of a chunk whose filter ran: the weighted sum and the blend, several samples at a
-// time while the smoothers are settled. Defined by each instruction set's file.
+// time while the smoothers are settled. Defined by each instruction set's file, inline and as
+// a call of its own, like the draws.
+inline __attribute__((always_inline)) void output_of_chunk(Engine* e, const Chunk* c, float* out);
 void pass_output(Engine* e, const Chunk* c, float* out);
 
 filter_memories memories_load(const svf_bank* k) { return {k->hp_z1, k->lp_z1, k->bp_z1, k->cutoff_z1}; }
@@ -638,22 +644,42 @@ __attribute__((noinline)) void pass_filter_settled(svf_bank* k, Chunk* c) {
 // recurrences, which the processor then runs side by side.
 // The inputs run in the same loop (their silence test is integer work, which leaves the
 // recurrences' floating-point units alone).
+struct settled_loop {
+  env_phase_state es;
+  filter_memories s;
+  __m128 kf, kbl, hp_hb, hp_x, cs;  // the one set of coefficients, and the settled cutoff
+  __m128 kk;                        // kf * cs: every step's but the first after a load
+};
+
+settled_loop settled_loop_load(const Engine* e, const svf_bank* k) {
+  return {env_phase_load(e), memories_load(k), k->kf, k->kbl, k->hp_hb, k->hp_x, k->cutoff_state,
+          _mm_mul_ps(k->kf, k->cutoff_state)};
+}
+
+// The chunk's samples; the first after a load takes its previous cutoff from the memory, and
+// every later one the settled cutoff.
+template <bool kSimple>
+inline __attribute__((always_inline)) void settled_loop_run(settled_loop* l, Chunk* c, const float* in, bool first) {
+  uint32_t i = 0;
+  if (first) {
+    input_sample(in, c, 0);
+    env_phase_sample<kSimple, false>(&l->es, c, 0);
+    c->bp[0] = filter_step(&l->s, _mm_set1_ps(c->x[0]), l->kf, l->kbl, l->hp_hb, l->hp_x, l->cs);
+    i = 1;
+  }
+  for (; i < c->n; ++i) {
+    input_sample(in, c, i);
+    env_phase_sample<kSimple, false>(&l->es, c, i);
+    c->bp[i] = filter_step_settled(&l->s, _mm_set1_ps(c->x[i]), l->kk, l->kbl, l->hp_hb, l->hp_x);
+  }
+}
+
 template <bool kSimple>
 __attribute__((noinline)) void pass_settled_in_one(Engine* e, svf_bank* k, Chunk* c, const float* in) {
-  env_phase_state es = env_phase_load(e);
-  filter_memories s = memories_load(k);
-  const __m128 kf = k->kf, kbl = k->kbl, hp_hb = k->hp_hb, hp_x = k->hp_x, cs = k->cutoff_state;
-  input_sample(in, c, 0);
-  env_phase_sample<kSimple, false>(&es, c, 0);
-  c->bp[0] = filter_step(&s, _mm_set1_ps(c->x[0]), kf, kbl, hp_hb, hp_x, cs);
-  const __m128 kk = _mm_mul_ps(kf, cs);
-  for (uint32_t i = 1; i < c->n; ++i) {
-    input_sample(in, c, i);
-    env_phase_sample<kSimple, false>(&es, c, i);
-    c->bp[i] = filter_step_settled(&s, _mm_set1_ps(c->x[i]), kk, kbl, hp_hb, hp_x);
-  }
-  memories_store(s, k);
-  env_phase_store<kSimple, false>(es, e, c);
+  settled_loop l = settled_loop_load(e, k);
+  settled_loop_run<kSimple>(&l, c, in, true);
+  memories_store(l.s, k);
+  env_phase_store<kSimple, false>(l.es, e, c);
 }
 
 // A chunk whose pedal cannot move (no envelope or LFO gain) and stands on the targets, with
@@ -828,11 +854,19 @@ template <bool kSimple>
 void run_settled_chunks(Engine* e, const float* in, float* out, uint32_t n) {
   svf_bank bank;
   svf_bank_load_settled(&bank, e);
+  // One function for the whole block, with the draws and the output inline, so that the
+  // filter's memories stay in registers from one chunk to the next.
+  settled_loop l = settled_loop_load(e, &bank);
   Chunk c;
   for (uint32_t at = 0; at < n; at += CHUNK) {
     c.n = n - at < CHUNK ? n - at : CHUNK;
-    run_settled_chunk<kSimple>(e, &bank, &c, in + at, out + at, at + c.n == n);
+    settled_loop_run<kSimple>(&l, &c, in + at, at == 0);
+    env_phase_store<kSimple, false>(l.es, e, &c);
+    lfo_draws<kSimple>(e, &c);
+    if (at + c.n == n) last_lfo_and_position(e, &c);
+    output_of_chunk(e, &c, out + at);
   }
+  memories_store(l.s, &bank);
   report_last_sample(e, &c);
   svf_bank_store_memories(&bank, e);
 }

@@ -118,7 +118,7 @@ __attribute__((noinline)) uint32_t pass_tuning_on_targets(svf_bank* k, Chunk* c)
 
 // The random draws of pass 2 alone, for a chunk that wants neither shapes nor positions.
 template <bool kSimple>
-__attribute__((noinline)) void pass_lfo_draws(Engine* e, const Chunk* c) {
+inline __attribute__((always_inline)) void lfo_draws(Engine* e, const Chunk* c) {
   const bool sync = e->lfo_sync != 0;
   const __m128 offset = _mm_set1_ps(e->lfo_sync_offset), simple_d = _mm_set1_ps(simple_phase_step(e));
   for (uint32_t g = 0; g < c->n; g += 4) {
@@ -130,6 +130,9 @@ __attribute__((noinline)) void pass_lfo_draws(Engine* e, const Chunk* c) {
     for (int lanes = wraps; lanes; lanes &= lanes - 1) e->lfo_hold = rand_float(&e->rand_state);
   }
 }
+
+template <bool kSimple>
+__attribute__((noinline)) void pass_lfo_draws(Engine* e, const Chunk* c) { lfo_draws<kSimple>(e, c); }
 
 // Pass 3, four samples per step, lane j for sample j.
 __attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c, uint32_t n) {
@@ -239,7 +242,7 @@ inline __attribute__((always_inline)) void coefficient_step(Chunk* c, uint32_t i
 
 // The output, four samples per step: the band outputs of four samples transposed into one
 // vector per band, then the weighted sum and the blend with the settled smoothers.
-__attribute__((noinline)) void pass_output(Engine* e, const Chunk* c, float* out) {
+inline __attribute__((always_inline)) void output_of_chunk(Engine* e, const Chunk* c, float* out) {
   const blend_state b = blend_load(e);
   if (!blend_settled(b)) return output_serial(e, c, out, 0);
   const __m128 mix = _mm_set1_ps(b.mix), bypass = _mm_set1_ps(b.bypass);
@@ -255,6 +258,8 @@ __attribute__((noinline)) void pass_output(Engine* e, const Chunk* c, float* out
   }
   output_serial(e, c, out, i);
 }
+
+__attribute__((noinline)) void pass_output(Engine* e, const Chunk* c, float* out) { output_of_chunk(e, c, out); }
 
 }  // namespace
 
