@@ -94,34 +94,43 @@ void read_control_port(Lv2Plugin* self, uint32_t p, bool locked) {
   engine_set_parameter(&self->engine, p, x);
 }
 
-// Every control port, four at a time, and then only those whose raw value changed: most blocks
-// change none, and then cost eight vector comparisons, which matters in the work that
-// precedes a block's first sample.
+// The lanes of control ports g..g + 3 whose raw value does not compare equal to the one seen.
 static_assert(PARAM_INPUT_COUNT % 4 == 0);
+inline __m128 ports_changed(const Lv2Plugin* self, uint32_t g) {
+  const float* const* r = self->control_reads + g;
+  return _mm_cmpneq_ps(_mm_setr_ps(*r[0], *r[1], *r[2], *r[3]), _mm_load_ps(self->port_seen + g));
+}
+
+// Every control port, four at a time, and then only those whose raw value changed: most blocks
+// change none, and then cost eight vector comparisons and one test, which matters in the work
+// that precedes a block's first sample.
 void read_control_ports(Lv2Plugin* self, bool locked) {
+  __m128 any = ports_changed(self, 0);
+  for (uint32_t g = 4; g < PARAM_INPUT_COUNT; g += 4) any = _mm_or_ps(any, ports_changed(self, g));
+  if (_mm_movemask_ps(any) == 0) return;
   for (uint32_t g = 0; g < PARAM_INPUT_COUNT; g += 4) {
-    const float* const* r = self->control_reads + g;
-    const __m128 raw = _mm_setr_ps(*r[0], *r[1], *r[2], *r[3]);
-    const int same = _mm_movemask_ps(_mm_cmpeq_ps(raw, _mm_load_ps(self->port_seen + g)));
-    for (int other = ~same & 0xF; other; other &= other - 1) {
+    for (int other = _mm_movemask_ps(ports_changed(self, g)); other; other &= other - 1) {
       read_control_port(self, g + static_cast<uint32_t>(__builtin_ctz(static_cast<unsigned>(other))), locked);
     }
   }
 }
 
-// The engine's value that output port i reports.
-constexpr float Engine::*kOutputFields[PARAM_OUTPUT_COUNT] = {&Engine::out_position, &Engine::out_lfo_phase,
-                                                              &Engine::out_lfo, &Engine::out_env};
-
 // Hosts get each output within the range its port declares (the envelope, for one, can
-// overshoot its nominal -1..1); the engine keeps its own values as they are. Each value is
-// read on its own, after the port before it is written: the block has only just stored them
-// one by one, and one wide load of all four would wait for those stores to reach the cache.
+// overshoot its nominal -1..1); the engine keeps its own values as they are.
+inline void write_output(Lv2Plugin* self, uint32_t i, float x) {
+  auto* port = static_cast<float*>(self->ports[LV2_PORT_FIRST_OUTPUT + i]);
+  if (port) *port = lv2_output_clamp(i, x);
+}
+
+// Each value is read on its own, after the port before it is written: the block has only just
+// stored them one by one, and one wide load of all four would wait for those stores to reach
+// the cache.
+static_assert(PARAM_OUTPUT_COUNT == 4);
 void write_outputs(Lv2Plugin* self) {
-  for (uint32_t i = 0; i < PARAM_OUTPUT_COUNT; ++i) {
-    auto* port = static_cast<float*>(self->ports[LV2_PORT_FIRST_OUTPUT + i]);
-    if (port) *port = lv2_output_clamp(i, self->engine.*kOutputFields[i]);
-  }
+  write_output(self, 0, self->engine.out_position);
+  write_output(self, 1, self->engine.out_lfo_phase);
+  write_output(self, 2, self->engine.out_lfo);
+  write_output(self, 3, self->engine.out_env);
 }
 
 }  // namespace
