@@ -875,7 +875,6 @@ void run_settled_chunks(Engine* e, const float* in, float* out, uint32_t n) {
 template <bool kSimple>
 void run_chunks(Engine* e, const float* in, float* out, uint32_t n) {
   const float fixed_p = fixed_pedal(e);
-  if (e->bands_settled && fixed_p == e->targets_p) return run_settled_chunks<kSimple>(e, in, out, n);
   svf_bank bank;
   svf_bank_load(&bank, e);
   chunk_pipeline pl;
@@ -899,7 +898,20 @@ void run_chunks(Engine* e, const float* in, float* out, uint32_t n) {
   svf_bank_store(&bank, e);
 }
 
-void run_all(Engine* e, const float* in, float* out, uint32_t n) {
+// Runs the block when it starts settled (run_settled_chunks) and returns true; false, having
+// done nothing, otherwise. First, because it is the common case and needs no other check.
+bool run_if_settled(Engine* e, const float* in, float* out, uint32_t n) {
+  if (!(e->bands_settled && fixed_pedal(e) == e->targets_p)) return false;
+  if (phase_in_simple_range(e)) {
+    run_settled_chunks<true>(e, in, out, n);
+  } else {
+    run_settled_chunks<false>(e, in, out, n);
+  }
+  return true;
+}
+
+// A block that does not start settled.
+void run_moving(Engine* e, const float* in, float* out, uint32_t n) {
   if (phase_in_simple_range(e)) {
     run_chunks<true>(e, in, out, n);
   } else {

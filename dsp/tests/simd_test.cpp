@@ -50,19 +50,24 @@ TEST(Simd, BlocksMatchTheScalarReferenceInEveryScenario) {
 
 // The AVX2 path packs the bands on the assumption that one sample rate set them all alike;
 // bands that differ anyway (as a careless caller could leave them) still get the reference's bits.
+// With the LFO the bands glide; without it, every block after the first starts settled.
 TEST(Simd, BandsWithTheirOwnRatesMatchTheReference) {
   if (!engine_simd_path_supported(ENGINE_SIMD_AVX2)) GTEST_SKIP() << "no AVX2 here";
-  Engine a = make_engine(48000, {{PARAM_LFO_ON, 1}});
-  svf_set_sample_rate(&a.bands[1], 44100.0f);
-  svf_set_sample_rate(&a.bands[2], 96000.0f);
-  engine_reset(&a);
-  Engine b = a;
-  a.simd_path = ENGINE_SIMD_AVX2;
-  const std::vector<float> in = test_signal(4800);
-  std::vector<float> fast(in.size()), reference(in.size());
-  engine_process(&a, in.data(), fast.data(), static_cast<uint32_t>(in.size()));
-  engine_process_reference(&b, in.data(), reference.data(), static_cast<uint32_t>(in.size()));
-  EXPECT_EQ(std::memcmp(fast.data(), reference.data(), in.size() * sizeof(float)), 0);
+  for (float lfo_on : {1.0f, 0.0f}) {
+    Engine a = make_engine(48000, {{PARAM_LFO_ON, lfo_on}});
+    svf_set_sample_rate(&a.bands[1], 44100.0f);
+    svf_set_sample_rate(&a.bands[2], 96000.0f);
+    engine_reset(&a);
+    Engine b = a;
+    a.simd_path = ENGINE_SIMD_AVX2;
+    const std::vector<float> in = test_signal(4800);
+    std::vector<float> fast(in.size()), reference(in.size());
+    for (uint32_t at = 0; at < in.size(); at += 480) {
+      engine_process(&a, in.data() + at, fast.data() + at, 480);
+      engine_process_reference(&b, in.data() + at, reference.data() + at, 480);
+    }
+    EXPECT_EQ(std::memcmp(fast.data(), reference.data(), in.size() * sizeof(float)), 0) << lfo_on;
+  }
 }
 
 // A prewarp at a fixed frequency (prewarp_k below 1) moves apart from the cutoff: on every
