@@ -157,13 +157,25 @@ void pass_lfo_draws(Engine* e, const Chunk* c);
 // out_position), so lfo_tick's reported phase, skew and shape run once, on scalars, with the
 // operations of the wide form. Far fewer instructions than a pass over the chunk, which
 // matters because they run after the filter, when nothing else is left to hide them behind.
+// The chain of operations from the last phase to out_lfo is the block's last: the sine's angle,
+// which lies within a turn for every warped phase in [0, 1], takes its fraction in the short
+// form there.
+inline float last_shape_value(const Engine* e, float q) {
+  const float w = e->lfo_shape;
+  if (!(w < 2.0f)) return lfo_shape_value(q, w, e->lfo_hold);
+  const float t = lfo_triangle(q);
+  const float x = t * 0.25f;
+  const float c = fast_abs(x) < 1.0f ? fast_sin_turns_of_frac(fast_frac_within_a_turn(x)) : fast_sin_turns(x);
+  return lfo_sine_triangle(t, c, w);
+}
+
 void last_lfo_and_position(Engine* e, Chunk* c) {
   const uint32_t last = c->n - 1;
   const float phase = c->phase[last];
   const float ps = e->lfo_sync ? fast_frac(phase + e->lfo_sync_offset) : phase;
   const float s = e->lfo_skew;
   const float q = s > ps ? e->lfo_rise_k * ps : ((ps + 1.0f) - (s + s)) * e->lfo_fall_k;
-  const float value = (lfo_shape_value(q, e->lfo_shape, e->lfo_hold) + e->lfo_bias) * (e->lfo_on * e->lfo_depth);
+  const float value = (last_shape_value(e, q) + e->lfo_bias) * (e->lfo_on * e->lfo_depth);
   float p = (e->position + c->env[last]) + value;
   p = p >= 0.0f ? p : 0.0f;
   p = p > 1.0f ? 1.0f : p;

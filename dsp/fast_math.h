@@ -67,10 +67,15 @@ inline float fast_frac(float x) {
   return p.minus_one ? x + (1.0f - p.t) : x - p.t;
 }
 
+// fast_frac(x) for |x| < 1, in two operations instead of the truncation: fast_trunc gives
+// t = +-0 there (the sign bit alone survives its mask), so the fraction is x + 1 for a negative
+// x (minus_one set, 1 - -0 = 1) and x - +-0 for the rest, which is x + 0 (-0 becomes +0).
+inline float fast_frac_within_a_turn(float x) { return x < 0.0f ? x + 1.0f : x + 0.0f; }
+
 // Approximate sin(2 pi x), x in turns: a cubic on a quarter wave, folded. Exact at 0, 1/4,
-// 1/2 and 3/4 of a turn; largest error about 0.0108.
-inline float fast_sin_turns(float x) {
-  const float f = fast_frac(x);
+// 1/2 and 3/4 of a turn; largest error about 0.0108. fast_sin_turns_of_frac takes f =
+// fast_frac(x) from a caller that has it in a shorter form.
+inline float fast_sin_turns_of_frac(float f) {
   const float y = (f + f) - 1.0f;
   const float ay = fast_abs(y);
   const float a = fast_abs((ay + ay) - 1.0f);
@@ -78,6 +83,8 @@ inline float fast_sin_turns(float x) {
   const float s = (b * -0.11073982f + -0.0573853403f) * (b * b) + b;
   return fast_from_bits((fast_bits(s) & 0x7FFFFFFFu) | (fast_bits(-y) & 0x80000000u));
 }
+
+inline float fast_sin_turns(float x) { return fast_sin_turns_of_frac(fast_frac(x)); }
 
 inline float fast_cos_turns(float x) { return fast_sin_turns(x + 0.25f); }
 

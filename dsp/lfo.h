@@ -65,12 +65,17 @@ inline void lfo_resync(Engine* e) {
   e->sync_position = -1.0;
 }
 
+// The triangle of the shapes below w = 2 at warped phase q: -1 at 0, +1 at 0.5.
+inline float lfo_triangle(float q) { return fast_abs(q - 0.5f) * -4.0f + 1.0f; }
+
+// Those shapes from the triangle t and c, the same curve bent into a sine.
+inline float lfo_sine_triangle(float t, float c, float w) { return (t - c) * (w - 1.0f) + c; }
+
 // The shape at warped phase q for shape control w (1 sine .. 4 random hold).
 inline float lfo_shape_value(float q, float w, float hold) {
   if (w < 2.0f) {
-    const float t = fast_abs(q - 0.5f) * -4.0f + 1.0f;  // triangle, -1 at 0, +1 at 0.5
-    const float c = fast_sin_turns(t * 0.25f);           // the same curve bent into a sine
-    return (t - c) * (w - 1.0f) + c;
+    const float t = lfo_triangle(q);
+    return lfo_sine_triangle(t, fast_sin_turns(t * 0.25f), w);
   }
   if (w < 2.99900007f) {
     const float a = fast_rcp(3.0f - w) * 4.0f;  // slopes steepen toward a square

@@ -62,6 +62,18 @@ TEST(FastMath, FloorAndFracAreExactOverASweep) {
   }
 }
 
+// Every float of magnitude below 1 whose bits are a multiple of 97 apart, and the edges.
+TEST(FastMath, FracWithinATurnIsFracBitForBit) {
+  auto check = [](float x) {
+    ASSERT_EQ(fast_bits(fast_frac_within_a_turn(x)), fast_bits(fast_frac(x))) << x;
+  };
+  for (uint32_t b = 0; b < 0x3F800000u; b += 97) {
+    check(fast_from_bits(b));
+    check(fast_from_bits(b | 0x80000000u));
+  }
+  for (float x : {0.0f, -0.0f, 0x1p-149f, -0x1p-149f, 0x1.fffffep-1f, -0x1.fffffep-1f, 0.5f, -0.5f, -0.25f}) check(x);
+}
+
 TEST(FastMath, ErrorBoundsOfTheApproximations) {
   float worst_sin = 0, worst_rcp = 0, worst_pow2 = 0;
   for (int i = 0; i < 10000; ++i) {
