@@ -94,25 +94,21 @@ void read_control_port(Lv2Plugin* self, uint32_t p, bool locked) {
   engine_set_parameter(&self->engine, p, x);
 }
 
-// The lanes of control ports g..g + 3 whose raw value does not compare equal to the one seen.
-static_assert(PARAM_INPUT_COUNT % 4 == 0);
-inline __m128 ports_changed(const Lv2Plugin* self, uint32_t g) {
+// One bit per control port g..g + 3 whose raw value does not compare equal to the one seen.
+static_assert(PARAM_INPUT_COUNT == 32);
+inline uint32_t ports_changed(const Lv2Plugin* self, uint32_t g) {
   const float* const* r = self->control_reads + g;
-  return _mm_cmpneq_ps(_mm_setr_ps(*r[0], *r[1], *r[2], *r[3]), _mm_load_ps(self->port_seen + g));
+  const __m128 raw = _mm_setr_ps(*r[0], *r[1], *r[2], *r[3]);
+  return static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpneq_ps(raw, _mm_load_ps(self->port_seen + g)))) << g;
 }
 
 // Every control port, four at a time, and then only those whose raw value changed: most blocks
 // change none, and then cost eight vector comparisons and one test, which matters in the work
 // that precedes a block's first sample.
 void read_control_ports(Lv2Plugin* self, bool locked) {
-  __m128 any = ports_changed(self, 0);
-  for (uint32_t g = 4; g < PARAM_INPUT_COUNT; g += 4) any = _mm_or_ps(any, ports_changed(self, g));
-  if (_mm_movemask_ps(any) == 0) return;
-  for (uint32_t g = 0; g < PARAM_INPUT_COUNT; g += 4) {
-    for (int other = _mm_movemask_ps(ports_changed(self, g)); other; other &= other - 1) {
-      read_control_port(self, g + static_cast<uint32_t>(__builtin_ctz(static_cast<unsigned>(other))), locked);
-    }
-  }
+  uint32_t changed = 0;
+  for (uint32_t g = 0; g < PARAM_INPUT_COUNT; g += 4) changed |= ports_changed(self, g);
+  for (; changed; changed &= changed - 1) read_control_port(self, static_cast<uint32_t>(__builtin_ctz(changed)), locked);
 }
 
 // Hosts get each output within the range its port declares (the envelope, for one, can
