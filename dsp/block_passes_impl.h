@@ -14,6 +14,7 @@
 // Samples per chunk: the per-sample arrays of one chunk take about 6 KiB of stack, and a
 // block keeps three chunks.
 constexpr uint32_t CHUNK = 32;
+static_assert(CHUNK <= 32, "a settled loop keeps one bit per sample of its chunk");
 constexpr uint32_t BAND_ROOM = 4 * CHUNK + 8;
 
 // The per-sample values handed from pass to pass. Arrays of floats are padded to a multiple
@@ -109,16 +110,19 @@ void env_phase_store(const env_phase_state& s, Engine* e, Chunk* c) {
   if (!kSimple) pad_to_eight(c->d, c->n);
 }
 
+// Returns whether the phase wrapped, in the simple range (false outside it).
 template <bool kSimple, bool kEveryEnv = true>
-inline void env_phase_sample(env_phase_state* s, Chunk* c, uint32_t i) {
+inline bool env_phase_sample(env_phase_state* s, Chunk* c, uint32_t i) {
   const float a = c->a[i];
   const float m = a < s->level ? s->down : s->up;
   s->level = (s->level - a) * m + a;
   if (kEveryEnv) c->env[i] = s->level * s->gain;
+  bool wrapped = false;
   if (kSimple) {
     // y is never -0 here, so y + 0 would be y itself, and y + -1 is y - 1.
     const float y = s->phase + s->d;
-    s->phase = y >= 1.0f ? y - 1.0f : y;
+    wrapped = y >= 1.0f;
+    s->phase = wrapped ? y - 1.0f : y;
   } else {
     s->inc = (s->inc - s->inc_target) * s->inc_m + s->inc_target;
     const float d = fast_abs(s->inc) < LFO_MIN_INC ? 0.0f : s->inc;
@@ -126,6 +130,7 @@ inline void env_phase_sample(env_phase_state* s, Chunk* c, uint32_t i) {
     c->d[i] = d;
   }
   c->phase[i] = s->phase;
+  return wrapped;
 }
 
 template <bool kSimple>
@@ -658,13 +663,14 @@ __attribute__((noinline)) void pass_filter_settled(svf_bank* k, Chunk* c) {
 // recurrences' floating-point units alone).
 struct settled_loop {
   env_phase_state es;
+  uint32_t wraps;  // in the simple range, bit i: sample i of the chunk's phase wrapped
   filter_memories s;
   __m128 kf, kbl, hp_hb, hp_x, cs;  // the one set of coefficients, and the settled cutoff
   __m128 kk;                        // kf * cs: every step's but the first after a load
 };
 
 settled_loop settled_loop_load(const Engine* e, const svf_bank* k) {
-  return {env_phase_load(e), memories_load(k), k->kf, k->kbl, k->hp_hb, k->hp_x, k->cutoff_state,
+  return {env_phase_load(e), 0, memories_load(k), k->kf, k->kbl, k->hp_hb, k->hp_x, k->cutoff_state,
           _mm_mul_ps(k->kf, k->cutoff_state)};
 }
 
@@ -673,16 +679,31 @@ settled_loop settled_loop_load(const Engine* e, const svf_bank* k) {
 template <bool kSimple>
 inline __attribute__((always_inline)) void settled_loop_run(settled_loop* l, Chunk* c, const float* in, bool first) {
   uint32_t i = 0;
+  uint32_t wraps = 0;
   if (first) {
     input_sample(in, c, 0);
-    env_phase_sample<kSimple, false>(&l->es, c, 0);
+    wraps = env_phase_sample<kSimple, false>(&l->es, c, 0) ? 1u : 0u;
     c->bp[0] = filter_step(&l->s, _mm_set1_ps(c->x[0]), l->kf, l->kbl, l->hp_hb, l->hp_x, l->cs);
     i = 1;
   }
   for (; i < c->n; ++i) {
     input_sample(in, c, i);
-    env_phase_sample<kSimple, false>(&l->es, c, i);
+    wraps |= static_cast<uint32_t>(env_phase_sample<kSimple, false>(&l->es, c, i)) << i;
     c->bp[i] = filter_step_settled(&l->s, _mm_set1_ps(c->x[i]), l->kk, l->kbl, l->hp_hb, l->hp_x);
+  }
+  l->wraps = wraps;
+}
+
+// The random draws of a settled chunk. For a free-running LFO in the simple range, pass 2's
+// test (lfo_wrap_lanes) can only pass right after a wrap of the phase: without one the new
+// phase is (phase + d) >= d, rounded, and the difference is never negative. So the loop's
+// wraps say where to look, and the phases are not read back as whole vectors, which would
+// wait for the loop's last stores to reach the cache.
+template <bool kSimple>
+inline __attribute__((always_inline)) void settled_draws(Engine* e, const settled_loop& l, const Chunk* c) {
+  if (!kSimple || e->lfo_sync) return lfo_draws<kSimple>(e, c);
+  for (uint32_t w = l.wraps; w; w &= w - 1) {
+    if (c->phase[__builtin_ctz(w)] - l.es.d < 0.0f) e->lfo_hold = rand_float(&e->rand_state);
   }
 }
 
@@ -874,7 +895,7 @@ void run_settled_chunks(Engine* e, const float* in, float* out, uint32_t n) {
     c.n = n - at < CHUNK ? n - at : CHUNK;
     settled_loop_run<kSimple>(&l, &c, in + at, at == 0);
     env_phase_store<kSimple, false>(l.es, e, &c);
-    lfo_draws<kSimple>(e, &c);
+    settled_draws<kSimple>(e, l, &c);
     if (at + c.n == n) last_lfo_and_position(e, &c);
     output_of_chunk(e, &c, out + at);
   }
