@@ -686,6 +686,9 @@ inline __attribute__((always_inline)) void settled_loop_run(settled_loop* l, Chu
     c->bp[0] = filter_step(&l->s, _mm_set1_ps(c->x[0]), l->kf, l->kbl, l->hp_hb, l->hp_x, l->cs);
     i = 1;
   }
+  // Two samples per turn: half the loop's own instructions, which the processor otherwise
+  // has to fit beside the recurrences.
+#pragma GCC unroll 2
   for (; i < c->n; ++i) {
     input_sample(in, c, i);
     wraps |= static_cast<uint32_t>(env_phase_sample<kSimple, false>(&l->es, c, i)) << i;
