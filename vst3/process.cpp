@@ -160,13 +160,18 @@ double reported_normalized(uint32_t k, float v) {
   return n > 0 ? (n < 1 ? n : 1.0) : 0.0;
 }
 
+// The engine's value that output k reports.
+constexpr float Engine::*kOutputFields[PARAM_OUTPUT_COUNT] = {&Engine::out_position, &Engine::out_lfo_phase,
+                                                              &Engine::out_lfo, &Engine::out_env};
+
 // Reports each output whose value moved since its last report, at the block's last sample.
-// Without an output list the new value is remembered and never sent later.
+// Without an output list the new value is remembered and never sent later. Each value is read
+// on its own: the block has only just stored them one by one, and one wide load of all four
+// would wait for those stores to reach the cache.
 void report_outputs(PluginProcessor* p, Vst3ParameterChanges* out, int32_t offset) {
   const Engine& e = p->engine;
-  const float values[PARAM_OUTPUT_COUNT] = {e.out_position, e.out_lfo_phase, e.out_lfo, e.out_env};
   for (uint32_t k = 0; k < PARAM_OUTPUT_COUNT; ++k) {
-    const float v = values[k];
+    const float v = e.*kOutputFields[k];
     if (v == p->last_reported[k]) continue;
     p->last_reported[k] = v;
     if (!out) continue;
