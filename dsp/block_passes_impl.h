@@ -157,14 +157,9 @@ inline __attribute__((always_inline)) void lfo_draws(Engine* e, const Chunk* c);
 template <bool kSimple>
 void pass_lfo_draws(Engine* e, const Chunk* c);
 
-// Pass 2 of the block's last chunk, after pass_lfo_draws, while the LFO has no gain: only the
-// last sample's reported phase, shape and position are wanted (out_lfo_phase, out_lfo,
-// out_position), so lfo_tick's reported phase, skew and shape run once, on scalars, with the
-// operations of the wide form. Far fewer instructions than a pass over the chunk, which
-// matters because they run after the filter, when nothing else is left to hide them behind.
-// The chain of operations from the last phase to out_lfo is the block's last: the sine's angle,
-// which lies within a turn for every warped phase in [0, 1], takes its fraction in the short
-// form there.
+// lfo_shape_value for last_lfo_and_position. The chain of operations from the last phase to
+// out_lfo is a settled block's last: the sine's angle, which lies within a turn for every
+// warped phase in [0, 1], takes its fraction in the short form there.
 inline float last_shape_value(const Engine* e, float q) {
   const float w = e->lfo_shape;
   if (!(w < 2.0f)) return lfo_shape_value(q, w, e->lfo_hold);
@@ -174,6 +169,11 @@ inline float last_shape_value(const Engine* e, float q) {
   return lfo_sine_triangle(t, c, w);
 }
 
+// Pass 2 of the block's last chunk, after pass_lfo_draws, while the LFO has no gain: only the
+// last sample's reported phase, shape and position are wanted (out_lfo_phase, out_lfo,
+// out_position), so lfo_tick's reported phase, skew and shape run once, on scalars, with the
+// operations of the wide form. Far fewer instructions than a pass over the chunk, which
+// matters because they run after the filter, when nothing else is left to hide them behind.
 void last_lfo_and_position(Engine* e, Chunk* c) {
   const uint32_t last = c->n - 1;
   const float phase = c->phase[last];
