@@ -33,9 +33,12 @@
 // pass_tuning_on_targets). Cheaper forms of a step are taken only under conditions checked
 // once per block or chunk under which they give the same bits: the LFO phase in its usual
 // range, prewarp angles below a quarter (no fraction, magnitude or sign needed), smoothers
-// that stand still. A chunk whose pedal stands on the targets with every band settled skips passes 3 to 5. The LFO's
-// shape is only computed where an output needs it: with the LFO's gain at zero it adds a
-// signed zero to the pedal, which changes no tuning, so only the block's last sample needs it.
+// that stand still. A chunk whose pedal stands on the targets with every band settled skips
+// passes 3 to 5; a block that starts so, the common case of a standing pedal, runs as one
+// function whose filter memories stay in registers from chunk to chunk, and whose loop marks
+// the LFO's wraps for the draws. The LFO's shape is only computed where an output needs it:
+// with the LFO's gain at zero it adds a signed zero to the pedal, which changes no tuning, so
+// only the block's last sample needs it, on scalars.
 // [audio thread; realtime-safe]
 #pragma once
 
