@@ -48,6 +48,20 @@ TEST(Simd, BlocksMatchTheScalarReferenceInEveryScenario) {
   }
 }
 
+// n samples of the test signal in blocks of 480 through engine a on the given path and through
+// the reference on a copy of it: memcmp of the two outputs, 0 when they match bit for bit.
+int blocks_differ_from_reference(Engine a, uint8_t path, uint32_t n) {
+  Engine b = a;
+  a.simd_path = path;
+  const std::vector<float> in = test_signal(n);
+  std::vector<float> fast(n), reference(n);
+  for (uint32_t at = 0; at < n; at += 480) {
+    engine_process(&a, in.data() + at, fast.data() + at, 480);
+    engine_process_reference(&b, in.data() + at, reference.data() + at, 480);
+  }
+  return std::memcmp(fast.data(), reference.data(), n * sizeof(float));
+}
+
 // The AVX2 path packs the bands on the assumption that one sample rate set them all alike;
 // bands that differ anyway (as a careless caller could leave them) still get the reference's bits.
 // With the LFO the bands glide; without it, every block after the first starts settled.
@@ -58,15 +72,7 @@ TEST(Simd, BandsWithTheirOwnRatesMatchTheReference) {
     svf_set_sample_rate(&a.bands[1], 44100.0f);
     svf_set_sample_rate(&a.bands[2], 96000.0f);
     engine_reset(&a);
-    Engine b = a;
-    a.simd_path = ENGINE_SIMD_AVX2;
-    const std::vector<float> in = test_signal(4800);
-    std::vector<float> fast(in.size()), reference(in.size());
-    for (uint32_t at = 0; at < in.size(); at += 480) {
-      engine_process(&a, in.data() + at, fast.data() + at, 480);
-      engine_process_reference(&b, in.data() + at, reference.data() + at, 480);
-    }
-    EXPECT_EQ(std::memcmp(fast.data(), reference.data(), in.size() * sizeof(float)), 0) << lfo_on;
+    EXPECT_EQ(blocks_differ_from_reference(a, ENGINE_SIMD_AVX2, 4800), 0) << lfo_on;
   }
 }
 
@@ -78,15 +84,7 @@ TEST(Simd, FixedPrewarpMatchesTheReference) {
     Engine a = make_engine(48000, {{PARAM_LFO_ON, 1}, {PARAM_LFO_FREE_RATE, 7}, {PARAM_ENV_ON, 1}});
     for (svf_coeffs& b : a.bands) b.prewarp_k = 0.25f, b.prewarp_freq = 1500.0f;
     engine_reset(&a);
-    Engine b = a;
-    a.simd_path = path;
-    const std::vector<float> in = test_signal(9600);
-    std::vector<float> fast(in.size()), reference(in.size());
-    for (uint32_t at = 0; at < in.size(); at += 480) {
-      engine_process(&a, in.data() + at, fast.data() + at, 480);
-      engine_process_reference(&b, in.data() + at, reference.data() + at, 480);
-    }
-    EXPECT_EQ(std::memcmp(fast.data(), reference.data(), in.size() * sizeof(float)), 0) << int(path);
+    EXPECT_EQ(blocks_differ_from_reference(a, path, 9600), 0) << int(path);
   }
 }
 
