@@ -39,7 +39,7 @@ fi
 
 # The browser tests' npm packages, exactly as locked; again only when the lock changed.
 # Playwright drives Debian's Chromium and never downloads a browser of its own.
-page_tests="$(dirname "$0")/../editor/page/tests"
+page_tests="$(dirname "$0")/../page/tests"
 if [ ! -f "$page_tests/node_modules/.package-lock.json" ] ||
    [ "$page_tests/package-lock.json" -nt "$page_tests/node_modules/.package-lock.json" ]; then
   echo "setup: installing the browser tests' npm packages" >&2

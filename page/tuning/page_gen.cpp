@@ -14,7 +14,7 @@
 
 #include "dsp/engine.h"
 #include "dsp/params.h"
-#include "editor/page/tuning/tuning_curve.h"
+#include "page/tuning/tuning_curve.h"
 #include "yawpa_settings.h"
 
 namespace {

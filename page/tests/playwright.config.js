@@ -1,5 +1,5 @@
 // Playwright over Debian's Chromium (never a downloaded browser), headless. The paths come
-// from CTest (editor/page/tests/CMakeLists.txt).
+// from CTest (page/tests/CMakeLists.txt).
 "use strict";
 const path = require("path");
 

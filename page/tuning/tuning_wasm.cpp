@@ -5,7 +5,7 @@
 // The value mapping below mirrors engine_set_parameter for the parameters the pictures use
 // (engine.cpp also holds the SIMD paths, which do not build for this target); the browser
 // tests compare this module, bit for bit, with cases the native engine computed.
-#include "editor/page/tuning/tuning_curve.h"
+#include "page/tuning/tuning_curve.h"
 
 namespace {
 
