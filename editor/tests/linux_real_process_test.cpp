@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "editor/editor_linux.h"
-#include "editor/helper_app/tests/editor_process.h"
-#include "editor/helper_app/tests/x_session.h"
+#include "editor_process/tests/editor_process.h"
+#include "editor_process/tests/x_session.h"
 #include "editor/tests/linux_fixture.h"
 
 namespace {

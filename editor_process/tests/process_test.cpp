@@ -16,8 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "editor/helper_app/tests/editor_process.h"
-#include "editor/helper_app/tests/x_session.h"
+#include "editor_process/tests/editor_process.h"
+#include "editor_process/tests/x_session.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
-#include "editor/helper_app/command_line.h"
-#include "editor/helper_app/editor_window.h"
-#include "editor/helper_app/helper_command.h"
-#include "editor/helper_app/line_stream.h"
-#include "editor/helper_app/page_view.h"
+#include "editor_process/command_line.h"
+#include "editor_process/editor_window.h"
+#include "editor_process/helper_command.h"
+#include "editor_process/line_stream.h"
+#include "editor_process/page_view.h"
 
 #ifdef YAWPA_NO_LEAK_CHECK
 // GTK, fontconfig and WebKit hold allocations until the process ends.

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "editor/editor.h"
-#include "editor/helper_app/command_line.h"
-#include "editor/helper_app/helper_command.h"
-#include "editor/helper_app/navigation_policy.h"
+#include "editor_process/command_line.h"
+#include "editor_process/helper_command.h"
+#include "editor_process/navigation_policy.h"
 
 namespace {
 

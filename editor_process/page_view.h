@@ -15,7 +15,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "editor/helper_app/line_stream.h"
+#include "editor_process/line_stream.h"
 
 constexpr unsigned PAGE_CALLS_IN_FLIGHT = 8;
 constexpr size_t PAGE_WAITING_LIMIT = size_t(64) << 20;

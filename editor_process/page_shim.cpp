@@ -1,5 +1,5 @@
 // The script side of the page's messages (see page_shim.h).
-#include "editor/helper_app/page_shim.h"
+#include "editor_process/page_shim.h"
 
 const char PAGE_SHIM_HANDLER[] = "yawpa";
 

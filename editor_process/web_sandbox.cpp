@@ -1,5 +1,5 @@
 // Asking bubblewrap whether it works here (see web_sandbox.h).
-#include "editor/helper_app/web_sandbox.h"
+#include "editor_process/web_sandbox.h"
 
 #include <glib.h>
 

@@ -1,5 +1,5 @@
 // Strict reading of the editor process's command line (see command_line.h).
-#include "editor/helper_app/command_line.h"
+#include "editor_process/command_line.h"
 
 #include <climits>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <glib.h>
 
 #include "editor/editor.h"
-#include "editor/helper_app/decimal_text.h"
+#include "editor_process/decimal_text.h"
 
 namespace {
 

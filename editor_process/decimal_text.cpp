@@ -1,5 +1,5 @@
 // Canonical unsigned decimals (see decimal_text.h).
-#include "editor/helper_app/decimal_text.h"
+#include "editor_process/decimal_text.h"
 
 bool decimal_text_read(const char* text, size_t length, uint64_t max, uint64_t* value) {
   if (length == 0 || (text[0] == '0' && length > 1)) return false;

@@ -1,7 +1,7 @@
 // The socket to the plug-in (see line_stream.h). The socket may be shared with nobody else's
 // file status flags, so every call says MSG_DONTWAIT itself instead of setting O_NONBLOCK;
 // MSG_NOSIGNAL keeps a vanished plug-in from killing the process with SIGPIPE.
-#include "editor/helper_app/line_stream.h"
+#include "editor_process/line_stream.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // The editor's window (see editor_window.h).
-#include "editor/helper_app/editor_window.h"
+#include "editor_process/editor_window.h"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 // GoogleTest before Xlib, whose macros (None, Bool) would break its templates.
 #include <gtest/gtest.h>
 
-#include "editor/helper_app/tests/x_session.h"
+#include "editor_process/tests/x_session.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,10 +1,10 @@
 // Reading the plug-in's commands (see helper_command.h).
-#include "editor/helper_app/helper_command.h"
+#include "editor_process/helper_command.h"
 
 #include <cstring>
 
 #include "editor/editor.h"
-#include "editor/helper_app/decimal_text.h"
+#include "editor_process/decimal_text.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The page's web view (see page_view.h).
-#include "editor/helper_app/page_view.h"
+#include "editor_process/page_view.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "editor/helper_app/navigation_policy.h"
-#include "editor/helper_app/page_shim.h"
-#include "editor/helper_app/web_sandbox.h"
+#include "editor_process/navigation_policy.h"
+#include "editor_process/page_shim.h"
+#include "editor_process/web_sandbox.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The editor's navigation policy (see navigation_policy.h), with GLib's file address rules.
-#include "editor/helper_app/navigation_policy.h"
+#include "editor_process/navigation_policy.h"
 
 #include <cstring>
 

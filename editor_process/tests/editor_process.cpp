@@ -1,5 +1,5 @@
 // The tests' end of the editor process (see editor_process.h).
-#include "editor/helper_app/tests/editor_process.h"
+#include "editor_process/tests/editor_process.h"
 
 #include <cerrno>
 #include <chrono>
@@ -16,7 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "editor/helper_app/tests/x_session.h"
+#include "editor_process/tests/x_session.h"
 
 extern char** environ;
 
