@@ -1,5 +1,5 @@
 // The editor's hand-overs, under Wine against the stand-in runtime (run by hand on the
-// editor tests' display: editor/tests/display.sh run ...). One page gesture round trip: the
+// editor tests' display: editor/windows/tests/display.sh run ...). One page gesture round trip: the
 // page's "s" message reaches the adapter's param_set on the host thread, which echoes the
 // value with editor_set_value as a VST3 host does, and the value message reaches the page
 // before param_set returns. And one host value to the page. The counters show what the
@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "editor/tests/harness.h"
+#include "editor/windows/tests/harness.h"
 
 namespace {
 

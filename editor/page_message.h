@@ -1,7 +1,7 @@
 // The text protocol between the editor page and the plug-in, as pure functions: reading one
 // page message and writing one value message. No allocation, no locale, no C library
 // scanning, so both targets read every hostile text the same way. The Windows editor
-// (page_dispatch.cpp) acts on what these return.
+// (windows/page_dispatch.cpp) acts on what these return.
 #pragma once
 
 #include <cstddef>

@@ -17,7 +17,7 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
-#include "editor/tests/standin/standin_client.h"
+#include "editor/windows/tests/standin/standin_client.h"
 #include "lv2/lv2_ports.h"
 #include "test_host.h"
 #include "yawpa_settings.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/tests/standin/standin_client.h"
+#include "editor/windows/tests/standin/standin_client.h"
 #include "host.h"
 #include "vst3/vst3_view.h"
 

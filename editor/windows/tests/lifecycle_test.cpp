@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/tests/editor_fixture.h"
+#include "editor/windows/tests/editor_fixture.h"
 
 namespace {
 

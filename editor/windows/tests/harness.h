@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "editor/editor.h"
-#include "editor/tests/standin/standin_control.h"
+#include "editor/windows/tests/standin/standin_control.h"
 
 // The stand-in, loaded by the test (the editor loads the same module again).
 struct Standin {

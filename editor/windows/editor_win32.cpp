@@ -1,6 +1,6 @@
 // The Editor on Windows: creation and teardown, the editor thread with its web_window, the
 // host thread's relay_window, and the hand-over between the two (see editor_internal.h).
-#include "editor/editor_internal.h"
+#include "editor/windows/editor_internal.h"
 
 #include <objbase.h>
 #include <shellapi.h>

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "editor/wv2_binding.h"
+#include "editor/windows/wv2_binding.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "editor/tests/harness.h"
+#include "editor/windows/tests/harness.h"
 
 #include <objbase.h>
 #include <shellapi.h>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "editor/editor_internal.h"
+#include "editor/windows/editor_internal.h"
 
 // ---- the editor's allocations, counted through link-time wrapping ---------------------------
 

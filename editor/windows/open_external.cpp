@@ -5,7 +5,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "editor/editor_internal.h"
+#include "editor/windows/editor_internal.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "editor/tests/harness.h"
+#include "editor/windows/tests/harness.h"
 
 class EditorTest : public ::testing::Test {
  protected:

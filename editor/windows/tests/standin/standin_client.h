@@ -13,7 +13,7 @@
 #include <limits>
 #include <string>
 
-#include "editor/tests/standin/standin_control.h"
+#include "editor/windows/tests/standin/standin_control.h"
 
 namespace standin_client {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_internal.h"
-#include "editor/tests/editor_fixture.h"
+#include "editor/windows/editor_internal.h"
+#include "editor/windows/tests/editor_fixture.h"
 
 namespace {
 

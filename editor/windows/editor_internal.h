@@ -19,7 +19,7 @@
 #include <cstdint>
 
 #include "editor/editor.h"
-#include "editor/wv2_interfaces.h"
+#include "editor/windows/wv2_interfaces.h"
 
 struct WV2EnvironmentOptions;
 struct WV2Handler;

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "editor/tests/editor_fixture.h"
+#include "editor/windows/tests/editor_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // that receives every completion and event, the controller's settings, the navigation policy
 // and the page's messages. Everything here runs on the editor thread; the runtime calls the
 // handlers back from that thread's message loop.
-#include "editor/wv2_binding.h"
+#include "editor/windows/wv2_binding.h"
 
 #include "editor/file_address.h"
 

@@ -5,8 +5,8 @@
 
 #if defined(_WIN32)
 
-#include "editor/editor_internal.h"
-#include "editor/wv2_interfaces.h"
+#include "editor/windows/editor_internal.h"
+#include "editor/windows/wv2_interfaces.h"
 
 // The options the runtime reads when it creates the environment. Strings are CoTaskMemAlloc
 // copies; each getter hands out a new copy that the reader frees. [editor thread]

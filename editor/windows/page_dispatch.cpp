@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "editor/editor_internal.h"
+#include "editor/windows/editor_internal.h"
 #include "editor/page_message.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <cwchar>
 #include <string>
 
-#include "editor/tests/standin/standin_control.h"
-#include "editor/wv2_interfaces.h"
+#include "editor/windows/tests/standin/standin_control.h"
+#include "editor/windows/wv2_interfaces.h"
 
 namespace {
 
