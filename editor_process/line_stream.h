@@ -9,7 +9,7 @@
 
 #include <glib.h>
 
-#include "editor/helper_line.h"
+#include "editor/linux/helper_line.h"
 
 // The most bytes waiting to be written; a line that does not fit is dropped whole. Room for
 // the longest line the plug-in's reader accepts, and more.

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "editor/helper_line.h"
+#include "editor/linux/helper_line.h"
 
 namespace {
 

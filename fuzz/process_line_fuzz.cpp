@@ -10,7 +10,7 @@
 #include <string>
 
 #include "editor/page_message.h"
-#include "editor/process_line.h"
+#include "editor/linux/process_line.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/helper_line.h"
+#include "editor/linux/helper_line.h"
 
 // How long a test waits for anything before it fails; generous, as machines are loaded.
 constexpr double EDITOR_WAIT_S = 30.0;

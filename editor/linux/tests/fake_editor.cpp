@@ -20,7 +20,7 @@
 #include <cstring>
 #include <string>
 
-#include "editor/helper_line.h"
+#include "editor/linux/helper_line.h"
 
 namespace {
 

@@ -26,9 +26,9 @@
 #include <cstdint>
 
 #include "editor/editor.h"
-#include "editor/editor_linux_gestures.h"
-#include "editor/editor_linux_outbox.h"
-#include "editor/editor_linux_process.h"
+#include "editor/linux/editor_linux_gestures.h"
+#include "editor/linux/editor_linux_outbox.h"
+#include "editor/linux/editor_linux_process.h"
 
 // The editor process's file name in the loader folder.
 constexpr char EDITOR_PROCESS_NAME[] = "yawpa-editor";

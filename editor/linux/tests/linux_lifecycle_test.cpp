@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "editor/editor_linux.h"
-#include "editor/tests/linux_fixture.h"
+#include "editor/linux/editor_linux.h"
+#include "editor/linux/tests/linux_fixture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The gesture queue (see editor_linux_gestures.h).
-#include "editor/editor_linux_gestures.h"
+#include "editor/linux/editor_linux_gestures.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // Escaping and line collection for the editor process's stream (see helper_line.h).
-#include "editor/helper_line.h"
+#include "editor/linux/helper_line.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,12 +1,12 @@
 // The queue of lines for the editor process (see editor_linux_outbox.h). The lock is held only
 // to link, unlink and copy; nothing waits while holding it.
-#include "editor/editor_linux_outbox.h"
+#include "editor/linux/editor_linux_outbox.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "editor/helper_line.h"
+#include "editor/linux/helper_line.h"
 #include "editor/page_message.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The Editor on Linux: creation, the host's calls and teardown (see editor_linux.h).
-#include "editor/editor_linux.h"
+#include "editor/linux/editor_linux.h"
 
 #include <errno.h>
 #include <fcntl.h>

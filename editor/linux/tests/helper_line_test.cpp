@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/helper_line.h"
+#include "editor/linux/helper_line.h"
 
 namespace {
 

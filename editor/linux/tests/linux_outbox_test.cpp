@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_linux_outbox.h"
-#include "editor/helper_line.h"
+#include "editor/linux/editor_linux_outbox.h"
+#include "editor/linux/helper_line.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <thread>
 
-#include "editor/editor_linux.h"
+#include "editor/linux/editor_linux.h"
 #include "editor_process/tests/editor_process.h"
 #include "editor_process/tests/x_session.h"
-#include "editor/tests/linux_fixture.h"
+#include "editor/linux/tests/linux_fixture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Starting and reaping the editor process (see editor_linux_process.h).
-#include "editor/editor_linux_process.h"
+#include "editor/linux/editor_linux_process.h"
 
 #include <errno.h>
 #include <fcntl.h>

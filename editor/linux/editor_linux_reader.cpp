@@ -8,10 +8,10 @@
 #include <bit>
 #include <cstdint>
 
-#include "editor/editor_linux.h"
-#include "editor/helper_line.h"
+#include "editor/linux/editor_linux.h"
+#include "editor/linux/helper_line.h"
 #include "editor/page_message.h"
-#include "editor/process_line.h"
+#include "editor/linux/process_line.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "editor/tests/linux_fixture.h"
+#include "editor/linux/tests/linux_fixture.h"
 
 #include <dirent.h>
 #include <errno.h>

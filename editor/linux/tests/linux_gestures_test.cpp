@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "editor/editor_linux_gestures.h"
+#include "editor/linux/editor_linux_gestures.h"
 
 namespace {
 

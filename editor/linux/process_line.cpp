@@ -1,5 +1,5 @@
 // Reading the editor process's lines (see process_line.h).
-#include "editor/process_line.h"
+#include "editor/linux/process_line.h"
 
 #include <cstring>
 
