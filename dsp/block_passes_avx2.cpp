@@ -35,6 +35,7 @@ inline __m128 lane_select(__m128 mask, __m128 if_set, __m128 if_clear) { return 
 constexpr uint32_t BAND_STRIDE = 3;
 
 #include "block_passes_impl.h"
+#include "block_schedule_impl.h"
 
 inline __m256 avx2_set1(float x) { return _mm256_set1_ps(x); }
 

@@ -18,6 +18,7 @@ inline __m128 lane_select(__m128 mask, __m128 if_set, __m128 if_clear) { return 
 constexpr uint32_t BAND_STRIDE = 4;
 
 #include "block_passes_impl.h"
+#include "block_schedule_impl.h"
 
 // pass_inputs, four samples per step.
 __attribute__((noinline)) void pass_inputs(const float* in, Chunk* c) {
