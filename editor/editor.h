@@ -22,6 +22,10 @@ struct EditorCallbacks {
   void (*param_begin)(void* user_data, uint32_t index, float value);  // gesture began [host UI thread]
   void (*param_set)(void* user_data, uint32_t index, float value);    // gesture moved [host UI thread]
   void (*param_end)(void* user_data, uint32_t index, float value);    // gesture ended [host UI thread]
+  // Writes one line (UTF-8, ending in '\n') to the host's log, true when it did; null, or
+  // false, sends it to the debugger's output instead. Used when the editor cannot open.
+  // [host UI thread]
+  bool (*log_line)(void* user_data, const char* line);
 };
 
 // Receives the text of the page's "m " messages (the news store is the only handler).

@@ -92,7 +92,7 @@ LV2UI_Handle ui_instantiate(const LV2UI_Descriptor*, const char*, const char* bu
 #endif
   };
   const EditorCallbacks callbacks = {ui, "lv2", bundle_dir, bundle_dir, lv2_ui_param_begin, lv2_ui_param_set,
-                                     lv2_ui_param_end};
+                                     lv2_ui_param_end, lv2_ui_log_line};
   ui->editor = editor_create(parent ? 1 : 0, parent, &callbacks, kNews.handler ? &kNews : nullptr, UI_WIDTH,
                              UI_HEIGHT, PARAM_COUNT);
   if (!ui->editor) {
@@ -184,6 +184,13 @@ void ui_edit(void* handle, uint32_t index, float v, Edit kind) {
 void lv2_ui_param_begin(void* ui, uint32_t index, float value) { ui_edit(ui, index, value, Edit::Begin); }
 void lv2_ui_param_set(void* ui, uint32_t index, float value) { ui_edit(ui, index, value, Edit::Set); }
 void lv2_ui_param_end(void* ui, uint32_t index, float value) { ui_edit(ui, index, value, Edit::End); }
+
+bool lv2_ui_log_line(void* ui, const char* line) {
+  auto* u = static_cast<Lv2Ui*>(ui);
+  if (u->logger.log == nullptr) return false;
+  lv2_log_error(&u->logger, "%s", line);
+  return true;
+}
 
 const LV2UI_Descriptor lv2_ui_descriptor = {
     YAWPA_LV2_URI "#ui",  // URI

@@ -40,3 +40,7 @@ extern const LV2UI_Descriptor lv2_ui_descriptor;
 void lv2_ui_param_begin(void* ui, uint32_t index, float value);
 void lv2_ui_param_set(void* ui, uint32_t index, float value);
 void lv2_ui_param_end(void* ui, uint32_t index, float value);
+
+// The editor's log callback: the line goes to the host's log as an error, true; false when
+// the host gave no log. [host UI thread]
+bool lv2_ui_log_line(void* ui, const char* line);

@@ -57,8 +57,9 @@ vst3_result view_attach(PluginView* v, void* parent) {
       nullptr,
 #endif
   };
+  // VST3 gives a plug-in no log: the editor writes to the debugger's output.
   const EditorCallbacks callbacks = {v, "vst3", loader_dir, resources_dir, view_param_begin, view_param_set,
-                                     view_param_end};
+                                     view_param_end, nullptr};
   // Without a way to run idle work no gesture could reach the host: no editor then.
   if (!view_idle_prepare(v)) return VST3_FALSE;
   v->editor = editor_create(1, parent, &callbacks, kNews.handler ? &kNews : nullptr, VIEW_DEFAULT_WIDTH,

@@ -2,7 +2,8 @@
 // object, its threads and windows; wv2_binding.cpp: the browser control; page_dispatch.cpp:
 // the page messages; open_external.cpp: addresses that leave the editor).
 //
-// How the pieces fit: editor_create (host thread) loads the loader module, reserves the data
+// How the pieces fit: editor_create (host thread) opens the way to the browser runtime
+// (runtime_loader.h: the loader DLL, or the built-in loader), reserves the data
 // folder's name, makes the hidden relay_window and starts the editor thread, then waits
 // until the browser control is ready. The editor thread owns web_window, the COM apartment
 // and every browser object; page messages arrive there and go through dispatch_page_message.
@@ -19,6 +20,7 @@
 #include <cstdint>
 
 #include "editor/editor.h"
+#include "editor/windows/runtime_loader.h"
 #include "editor/windows/wv2_interfaces.h"
 
 struct WV2EnvironmentOptions;
@@ -48,7 +50,7 @@ struct EditorRemoteRequest {
 
 struct Editor {
   HWND web_window;              // first member: the adapters read it; null if start-up failed
-  HMODULE loader_module;        // "WebView2Loader.dll", ours until editor_destroy
+  Wv2Loader loader;             // the way to the runtime, ours until editor_destroy
   DWORD host_thread_id;
   HANDLE ui_done;               // 0 of 1: a host request, start-up or teardown has ended
   DWORD editor_thread_id;
@@ -103,7 +105,7 @@ void editor_relay_end(void* user_data, uint32_t index, float value);    // [edit
 // environment; from then on exactly one EDITOR_MSG_READY reaches web_window. False when the
 // request could not even be made (nothing will be posted then); what was created stays in
 // the Editor for teardown to release.
-bool wv2_request_environment(Editor* editor, Wv2CreateEnvironmentFn create_environment, const wchar_t* page_path);
+bool wv2_request_environment(Editor* editor, const Wv2Loader* loader, const wchar_t* page_path);
 
 // Releases what wv2_request_environment created. Safe on nulls.
 void wv2_release(Editor* editor);

@@ -14,8 +14,6 @@
 namespace {
 
 constexpr wchar_t PAGE_FILE_SUFFIX[] = L"\\index.html";
-constexpr wchar_t LOADER_FILE_SUFFIX[] = L"\\WebView2Loader.dll";
-constexpr char LOADER_EXPORT[] = "CreateCoreWebView2EnvironmentWithOptions";
 constexpr UINT SET_WINDOW_POS_FRAME_CHANGED = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED;
 
 // Read by the editor thread only until it first releases ui_done.
@@ -25,7 +23,7 @@ struct EditorThreadArgs {
   HWND parent;
   int32_t width;
   int32_t height;
-  Wv2CreateEnvironmentFn create_environment;
+  const Wv2Loader* loader;
   const wchar_t* page_path;
   const wchar_t* temp_file_name;
 };
@@ -328,7 +326,7 @@ DWORD WINAPI editor_thread_main(void* parameter) {
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)))
     return startup_failed(editor, class_name, true, false);
   editor->data_folder = data_folder_from(args.temp_file_name);
-  if (editor->data_folder == nullptr || !wv2_request_environment(editor, args.create_environment, args.page_path))
+  if (editor->data_folder == nullptr || !wv2_request_environment(editor, args.loader, args.page_path))
     return startup_failed(editor, class_name, true, true);
   main_loop(editor, class_name, args.parent);
   return 0;
@@ -350,13 +348,31 @@ wchar_t* wide_path_in(const char* folder, const wchar_t* suffix, size_t suffix_b
   return path;
 }
 
-HMODULE load_loader(const EditorCallbacks* callbacks) {
-  wchar_t* path = wide_path_in(callbacks->get_loader_dir(callbacks->user_data), LOADER_FILE_SUFFIX,
-                               sizeof LOADER_FILE_SUFFIX);
-  if (path == nullptr) return nullptr;
-  HMODULE module = LoadLibraryW(path);
-  free(path);
-  return module;
+// Opens the way to the browser runtime: the loader DLL in the adapter's loader folder, or
+// the built-in loader (runtime_loader.h).
+HRESULT open_loader(Wv2Loader* loader, const EditorCallbacks* callbacks) {
+  wchar_t* folder = wide_path_in(callbacks->get_loader_dir(callbacks->user_data), L"", sizeof L"");
+  HRESULT result = wv2_loader_open(loader, folder);
+  free(folder);
+  return result;
+}
+
+// One line for whoever looks into why the editor did not open: the adapter's log where it
+// has one, otherwise the debugger's output.
+void log_unreachable_runtime(const EditorCallbacks* callbacks, HRESULT why) {
+  char line[320];
+  if (why == HRESULT(WV2_E_FILE_NOT_FOUND)) {
+    snprintf(line, sizeof line,
+             "Yawpa: the editor needs the Microsoft Edge WebView2 Runtime, which was not found; "
+             "get the Evergreen Runtime from https://developer.microsoft.com/microsoft-edge/webview2/\n");
+  } else {
+    snprintf(line, sizeof line,
+             "Yawpa: the editor could not start the Microsoft Edge WebView2 Runtime (error 0x%08lX); "
+             "reinstalling the Evergreen Runtime from https://developer.microsoft.com/microsoft-edge/webview2/ "
+             "may help\n",
+             static_cast<unsigned long>(why));
+  }
+  if (callbacks->log_line == nullptr || !callbacks->log_line(callbacks->user_data, line)) OutputDebugStringA(line);
 }
 
 // The absolute path of "index.html" in the resources folder, UTF-16; null when the folder's
@@ -375,7 +391,7 @@ void editor_free(Editor* editor) {
   if (editor->relay_class_name[0] != '\0') UnregisterClassA(editor->relay_class_name, nullptr);
   free(editor->values);
   if (editor->ui_done != nullptr) CloseHandle(editor->ui_done);
-  if (editor->loader_module != nullptr) FreeLibrary(editor->loader_module);
+  wv2_loader_close(&editor->loader);
   free(editor);
 }
 
@@ -421,7 +437,7 @@ void join_editor_thread(Editor* editor) {
 // Steps 6 to 12 of creation, once the Editor exists. False means start-up failed; the caller
 // then frees what the Editor holds.
 bool start_editor(Editor* editor, uint8_t is_child, HWND parent, int32_t width, int32_t height,
-                  Wv2CreateEnvironmentFn create_environment, const wchar_t* page_path, wchar_t* temp_file_name) {
+                  const Wv2Loader* loader, const wchar_t* page_path, wchar_t* temp_file_name) {
   wchar_t temp_folder[262];
   DWORD folder_length = GetTempPathW(262, temp_folder);
   if (folder_length == 0 || folder_length >= 262 - 14) return false;
@@ -432,7 +448,7 @@ bool start_editor(Editor* editor, uint8_t is_child, HWND parent, int32_t width, 
     editor->exchange_lock = CreateSemaphoreW(nullptr, 1, 1, nullptr);
   }
   if (editor->host_done != nullptr && editor->exchange_lock != nullptr) {
-    EditorThreadArgs args{editor, is_child, parent, width, height, create_environment, page_path, temp_file_name};
+    EditorThreadArgs args{editor, is_child, parent, width, height, loader, page_path, temp_file_name};
     editor->editor_thread = CreateThread(nullptr, 0, editor_thread_main, &args, 0, &editor->editor_thread_id);
     started = editor->editor_thread != nullptr && editor_wait_serving_sent(editor->ui_done) &&
               editor->web_window != nullptr;
@@ -493,23 +509,25 @@ Editor* editor_create(uint8_t is_child, void* parent, const EditorCallbacks* cal
                       uint64_t parameter_count) {
   if (callbacks == nullptr || callbacks->get_loader_dir == nullptr || callbacks->get_resources_dir == nullptr)
     return nullptr;
-  HMODULE loader = load_loader(callbacks);
-  if (loader == nullptr) return nullptr;
-  auto create_environment =
-      reinterpret_cast<Wv2CreateEnvironmentFn>(reinterpret_cast<void*>(GetProcAddress(loader, LOADER_EXPORT)));
-  wchar_t* page_path = create_environment != nullptr ? page_path_from(callbacks) : nullptr;
+  Wv2Loader loader{};
+  const HRESULT reached = open_loader(&loader, callbacks);
+  if (FAILED(reached)) {
+    log_unreachable_runtime(callbacks, reached);
+    return nullptr;
+  }
+  wchar_t* page_path = page_path_from(callbacks);
   Editor* editor = page_path != nullptr ? static_cast<Editor*>(calloc(1, sizeof(Editor))) : nullptr;
   if (editor == nullptr) {
     free(page_path);
-    FreeLibrary(loader);
+    wv2_loader_close(&loader);
     return nullptr;
   }
-  editor->loader_module = loader;
+  editor->loader = loader;
   editor->host_thread_id = GetCurrentThreadId();
   editor->ui_done = CreateSemaphoreW(nullptr, 0, 1, nullptr);
   wchar_t temp_file_name[MAX_PATH] = L"";
   bool started = editor->ui_done != nullptr && copy_callbacks(editor, callbacks, message_handler, parameter_count) &&
-                 start_editor(editor, is_child, static_cast<HWND>(parent), width, height, create_environment,
+                 start_editor(editor, is_child, static_cast<HWND>(parent), width, height, &editor->loader,
                               page_path, temp_file_name);
   free(page_path);
   if (!started) {

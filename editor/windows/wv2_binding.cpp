@@ -236,9 +236,24 @@ bool apply_settings(ICoreWebView2Controller* controller, ICoreWebView2Settings* 
   return SUCCEEDED(settings->table->put_AreHostObjectsAllowed(settings, TRUE));
 }
 
+// The page's own background (page.css, --bg), opaque: the control shows it until the page has
+// drawn, instead of a white flash. A runtime without the second controller level keeps its
+// own.
+constexpr Wv2Color PAGE_BACKGROUND = {0xFF, 0x12, 0x14, 0x18};
+
+void paint_page_background(ICoreWebView2Controller* controller) {
+  ICoreWebView2Controller2* c2 = nullptr;
+  if (SUCCEEDED(controller->table->QueryInterface(controller, WV2_IID_CONTROLLER2, reinterpret_cast<void**>(&c2))) &&
+      c2 != nullptr) {
+    c2->table->put_DefaultBackgroundColor(c2, PAGE_BACKGROUND);
+    c2->table->Release(c2);
+  }
+}
+
 }  // namespace
 
 bool WV2Handler::set_up_web_view(ICoreWebView2Controller* controller, ICoreWebView2* web_view) {
+  paint_page_background(controller);
   ICoreWebView2Settings* settings = nullptr;
   if (FAILED(web_view->table->get_Settings(web_view, &settings)) || settings == nullptr) return false;
   bool ok = apply_settings(controller, settings);
@@ -341,14 +356,14 @@ HRESULT WV2_API WV2Handler::Invoke(ICoreWebView2*, ICoreWebView2NewWindowRequest
 
 // ---- requesting the environment ----------------------------------------------------------
 
-bool wv2_request_environment(Editor* editor, Wv2CreateEnvironmentFn create_environment, const wchar_t* page_path) {
+bool wv2_request_environment(Editor* editor, const Wv2Loader* loader, const wchar_t* page_path) {
   editor->options = new (std::nothrow) WV2EnvironmentOptions();
   if (editor->options == nullptr) return false;
   editor->handler = new (std::nothrow) WV2Handler(editor, page_path);
   if (editor->handler == nullptr) return false;
   if (FAILED(editor->options->put_AdditionalBrowserArguments(BROWSER_ARGUMENTS))) return false;
-  return SUCCEEDED(create_environment(
-      nullptr, editor->data_folder, editor->options,
+  return SUCCEEDED(wv2_loader_create_environment(
+      loader, editor->data_folder, editor->options,
       static_cast<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*>(editor->handler)));
 }
 

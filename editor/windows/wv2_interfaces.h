@@ -30,6 +30,7 @@
 
 struct ICoreWebView2Environment;
 struct ICoreWebView2Controller;
+struct ICoreWebView2Controller2;
 struct ICoreWebView2Controller4;
 struct ICoreWebView2;
 struct ICoreWebView2Settings;
@@ -56,7 +57,14 @@ enum : uint32_t {
   WV2_E_FAIL = 0x80004005u,
   WV2_E_OUTOFMEMORY = 0x8007000Eu,
   WV2_E_INVALIDARG = 0x80070057u,
-  WV2_E_FILE_NOT_FOUND = 0x80070002u,  // no runtime installed
+  WV2_E_FILE_NOT_FOUND = 0x80070002u,  // no runtime installed (the error of a search that found none)
+  WV2_E_NOT_SUPPORTED = 0x80070032u,   // a folder of the stable browser named as the runtime
+  WV2_E_PROC_NOT_FOUND = 0x8007007Fu,  // the runtime's client DLL lacks its creation export
+};
+
+// COREWEBVIEW2_COLOR: four bytes in this order, passed by value.
+struct Wv2Color {
+  uint8_t a, r, g, b;
 };
 
 // Interface identifiers.
@@ -175,11 +183,27 @@ struct ICoreWebView2Controller {
   const ICoreWebView2ControllerTable* table;
 };
 
+// Controller2: Controller, then 26 and 27.
+#define WV2_CONTROLLER2_SLOTS(Self)                                             \
+  Wv2UnusedSlot unused_26;                                                     \
+  HRESULT(WV2_API* put_DefaultBackgroundColor)(Self * self, Wv2Color color);
+
+// Controller2: 28 slots.
+struct ICoreWebView2Controller2Table {
+  WV2_UNKNOWN_SLOTS(ICoreWebView2Controller2)
+  WV2_CONTROLLER_SLOTS(ICoreWebView2Controller2)
+  WV2_CONTROLLER2_SLOTS(ICoreWebView2Controller2)
+};
+struct ICoreWebView2Controller2 {
+  const ICoreWebView2Controller2Table* table;
+};
+
 // Controller4: Controller, Controller2 (26, 27), Controller3 (28 to 35), then 36 and 37.
 struct ICoreWebView2Controller4Table {
   WV2_UNKNOWN_SLOTS(ICoreWebView2Controller4)
   WV2_CONTROLLER_SLOTS(ICoreWebView2Controller4)
-  Wv2UnusedSlot unused_26_to_36[11];
+  WV2_CONTROLLER2_SLOTS(ICoreWebView2Controller4)
+  Wv2UnusedSlot unused_28_to_36[9];
   HRESULT(WV2_API* put_AllowExternalDrop)(ICoreWebView2Controller4* self, BOOL allow);
 };
 struct ICoreWebView2Controller4 {
@@ -342,5 +366,17 @@ struct ICoreWebView2NewWindowRequestedEventArgs {
 typedef HRESULT(WV2_API* Wv2CreateEnvironmentFn)(
     LPCWSTR browser_folder, LPCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+
+// The runtime client DLL's export "CreateWebViewEnvironmentWithOptionsInternal", which the
+// loader's export calls once it has found the runtime. check_running_instance true lets a
+// browser of another version already running on this user data folder take the request;
+// runtime_type is 0 for an installed runtime, 1 for one in a folder an override named. The
+// rest as for Wv2CreateEnvironmentFn.
+typedef HRESULT(WV2_API* Wv2CreateEnvironmentInternalFn)(
+    bool check_running_instance, int32_t runtime_type, LPCWSTR user_data_folder, IUnknown* options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+
+// The runtime client DLL's export "DllCanUnloadNow": S_OK when nothing it made is alive.
+typedef HRESULT(WV2_API* Wv2CanUnloadNowFn)();
 
 #endif  // _WIN32

@@ -338,6 +338,9 @@ void census_warm_up() {
   operation.pFrom = folder.c_str();
   operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
   SHFileOperationW(&operation);
+  // The debugger's output keeps what it opened on first use for the process too (an editor
+  // that cannot reach the runtime writes a line there).
+  OutputDebugStringA("");
 }
 
 bool temp_entry_exists(const std::wstring& name) {

@@ -76,7 +76,9 @@ TEST(WebView2Layout, RuntimeTablesPutEachCalledSlotAtItsNumber) {
       {"Controller.MoveFocus", SLOT(ICoreWebView2ControllerTable, MoveFocus), 12},
       {"Controller.Close", SLOT(ICoreWebView2ControllerTable, Close), 24},
       {"Controller.get_CoreWebView2", SLOT(ICoreWebView2ControllerTable, get_CoreWebView2), 25},
+      {"Controller2.put_DefaultBackgroundColor", SLOT(ICoreWebView2Controller2Table, put_DefaultBackgroundColor), 27},
       {"Controller4.put_Bounds", SLOT(ICoreWebView2Controller4Table, put_Bounds), 6},
+      {"Controller4.put_DefaultBackgroundColor", SLOT(ICoreWebView2Controller4Table, put_DefaultBackgroundColor), 27},
       {"Controller4.Close", SLOT(ICoreWebView2Controller4Table, Close), 24},
       {"Controller4.put_AllowExternalDrop", SLOT(ICoreWebView2Controller4Table, put_AllowExternalDrop), 37},
       {"WebView.get_Settings", SLOT(ICoreWebView2Table, get_Settings), 3},
@@ -116,6 +118,7 @@ TEST(WebView2Layout, RuntimeTablesHaveThePublishedLengths) {
   } cases[] = {
       {"Environment", sizeof(ICoreWebView2EnvironmentTable), 8},
       {"Controller", sizeof(ICoreWebView2ControllerTable), 26},
+      {"Controller2", sizeof(ICoreWebView2Controller2Table), 28},
       {"Controller4", sizeof(ICoreWebView2Controller4Table), 38},
       {"ICoreWebView2", sizeof(ICoreWebView2Table), 61},
       {"Settings", sizeof(ICoreWebView2SettingsTable), 21},
@@ -130,6 +133,11 @@ TEST(WebView2Layout, RuntimeTablesHaveThePublishedLengths) {
   for (const auto& c : cases) EXPECT_EQ(c.published * sizeof(void*), c.ours) << c.name;
   EXPECT_EQ(8u, sizeof(Wv2EventToken));
   EXPECT_EQ(16u, sizeof(RECT));
+  // COREWEBVIEW2_COLOR: four bytes, alpha first, then red, green and blue.
+  EXPECT_EQ(4u, sizeof(Wv2Color));
+  EXPECT_EQ(0u, offsetof(Wv2Color, a));
+  EXPECT_EQ(1u, offsetof(Wv2Color, r));
+  EXPECT_EQ(3u, offsetof(Wv2Color, b));
 }
 
 // ---- the classes we implement: called through raw slots, as the runtime calls them ----------

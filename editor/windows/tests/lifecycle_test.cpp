@@ -2,7 +2,9 @@
 // visible, sized, configured browser control, and teardown removes everything again, also
 // when the parent window died first. The parent window belongs to the test thread, as in
 // every host, so waits that do not serve sent messages would hang (the watchdog fails them).
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,8 @@ struct FailureCase {
 };
 
 const FailureCase kFailures[] = {
-    {"no loader in the folder", YAWPA_EMPTY_DIR, nullptr, 0, false},
-    {"loader without the export", YAWPA_NO_EXPORT_DIR, nullptr, 0, false},
+    {"no loader in the folder, no runtime installed", YAWPA_EMPTY_DIR, nullptr, 0, false},
+    {"loader without its export, no runtime installed", YAWPA_NO_EXPORT_DIR, nullptr, 0, false},
     {"resources folder not UTF-8", nullptr, "C:\\bad\xff\xfe", 0, false},
     {"no runtime", nullptr, nullptr, STANDIN_NO_RUNTIME, true},
     {"environment fails", nullptr, nullptr, STANDIN_ENVIRONMENT_FAILS, true},
@@ -35,6 +37,17 @@ std::string windows_dir(const char* path) {
   for (char& c : out)
     if (c == '/') c = '\\';
   return out;
+}
+
+// The page's background colour as its style sheet sets it ("--bg: #121418;"), as lower-case
+// hex digits, or "" when the sheet says otherwise.
+std::string page_background() {
+  std::ifstream sheet(windows_dir(YAWPA_PAGE_CSS));
+  std::stringstream text;
+  text << sheet.rdbuf();
+  const std::string css = text.str(), key = "--bg: #";
+  const size_t at = css.find(key);
+  return at == std::string::npos ? "" : css.substr(at + key.size(), 6);
 }
 
 // The census can see what it is asked to: a handle, a window and a thread more are counted.
@@ -123,6 +136,10 @@ TEST_F(EditorTest, OpensAttachedVisibleSizedAndConfiguredThenRemovesEverything) 
   EXPECT_EQ("0 0 700 677", log_value(text.substr(last_bounds), "put_Bounds ")) << text;
   EXPECT_EQ(1, count("put_IsVisible 1"));
   for (const char* setting : kSettingsOff) EXPECT_EQ(1, count(setting)) << setting;
+  // Until the page draws, the control shows the page's own background, opaque.
+  ASSERT_EQ(6u, page_background().size());
+  EXPECT_EQ("ff" + page_background(), log_value(text, "put_DefaultBackgroundColor ")) << text;
+  EXPECT_LT(text.find("put_DefaultBackgroundColor "), text.find("Navigate ")) << "painted before the page loads";
   EXPECT_EQ("--allow-file-access-from-files version 131.0.2903.40", log_value(text, "option arguments "));
   EXPECT_EQ("(null)", log_value(text, "environment browser ").substr(0, 6)) << "the installed runtime";
   EXPECT_EQ(adapter.resources_dir + "\\index.html", log_value(text, "Navigate "));
@@ -162,7 +179,8 @@ TEST_F(EditorTest, ARuntimeWithoutTheNewestLevelsStillOpens) {
     uint32_t failure;
     const char* missing;
   } cases[] = {{STANDIN_NO_SETTINGS6, "setting IsSwipeNavigationEnabled"},
-               {STANDIN_NO_CONTROLLER4, "setting AllowExternalDrop"}};
+               {STANDIN_NO_CONTROLLER4, "setting AllowExternalDrop"},
+               {STANDIN_NO_CONTROLLER2, "put_DefaultBackgroundColor"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.missing);
     standin.control.configure(c.failure);

@@ -378,8 +378,11 @@ Controller* controller_of(void* self) { return reinterpret_cast<Controller*>(sel
 
 HRESULT WV2_API controller_query(ICoreWebView2Controller4* self, REFIID iid, void** result) {
   if (result == nullptr) return HRESULT(WV2_E_POINTER);
-  bool fourth = iid == WV2_IID_CONTROLLER2 || iid == WV2_IID_CONTROLLER3 || iid == WV2_IID_CONTROLLER4;
-  bool known = iid == WV2_IID_IUNKNOWN || iid == WV2_IID_CONTROLLER || (fourth && !failing(STANDIN_NO_CONTROLLER4));
+  const bool second = iid == WV2_IID_CONTROLLER2 || iid == WV2_IID_CONTROLLER3;
+  const bool fourth = iid == WV2_IID_CONTROLLER4;
+  const bool known = iid == WV2_IID_IUNKNOWN || iid == WV2_IID_CONTROLLER ||
+                     (second && !failing(STANDIN_NO_CONTROLLER2)) ||
+                     (fourth && !failing(STANDIN_NO_CONTROLLER2) && !failing(STANDIN_NO_CONTROLLER4));
   return answer(controller_of(self), known, result);
 }
 ULONG WV2_API controller_add_ref(ICoreWebView2Controller4* self) { return ++controller_of(self)->references; }
@@ -414,6 +417,12 @@ HRESULT WV2_API controller_get_web_view(ICoreWebView2Controller4* self, ICoreWeb
   Controller* controller = controller_of(self);
   ++controller->web_view->references;
   *web_view = &controller->web_view->face;
+  return S_OK;
+}
+HRESULT WV2_API controller_put_background(ICoreWebView2Controller4*, Wv2Color color) {
+  char line[64];
+  snprintf(line, sizeof line, "put_DefaultBackgroundColor %02x%02x%02x%02x", color.a, color.r, color.g, color.b);
+  log_line(line);
   return S_OK;
 }
 HRESULT WV2_API controller_put_allow_external_drop(ICoreWebView2Controller4*, BOOL allow) {
@@ -622,6 +631,7 @@ const ICoreWebView2Controller4Table* controller_table() {
     t.MoveFocus = controller_move_focus;                     // 12
     t.Close = controller_close;                              // 24
     t.get_CoreWebView2 = controller_get_web_view;            // 25
+    t.put_DefaultBackgroundColor = controller_put_background;  // 27
     t.put_AllowExternalDrop = controller_put_allow_external_drop;  // 37
     return t;
   }();
@@ -714,11 +724,12 @@ const ICoreWebView2NewWindowRequestedEventArgsTable* new_window_args_table() {
 
 }  // namespace
 
-// ---- the loader's export ------------------------------------------------------------------
+// ---- the creation of an environment ------------------------------------------------------
 
-extern "C" __declspec(dllexport) HRESULT WINAPI CreateCoreWebView2EnvironmentWithOptions(
-    LPCWSTR browser_folder, LPCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
-    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+namespace {
+
+HRESULT create_environment(LPCWSTR browser_folder, LPCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
+                           ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   log_thread_windows();
   log_line("environment browser " + utf8(browser_folder) + " data " + utf8(user_data_folder));
   if (options != nullptr) {
@@ -747,6 +758,78 @@ extern "C" __declspec(dllexport) HRESULT WINAPI CreateCoreWebView2EnvironmentWit
   PostMessageW(environment->runtime_window, RUNTIME_ENVIRONMENT_DONE, 0, reinterpret_cast<LPARAM>(environment));
   return S_OK;
 }
+
+}  // namespace
+
+#if !defined(STANDIN_CLIENT_DLL)
+
+// ---- the loader's export ------------------------------------------------------------------
+
+extern "C" __declspec(dllexport) HRESULT WINAPI CreateCoreWebView2EnvironmentWithOptions(
+    LPCWSTR browser_folder, LPCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+  return create_environment(browser_folder, user_data_folder, options, handler);
+}
+
+#else
+
+// ---- the runtime client DLL's exports ------------------------------------------------------
+
+namespace {
+
+StandinClientCall client_call;  // guarded by log_lock
+
+void copy_text(wchar_t* out, size_t capacity, const wchar_t* text) {
+  out[0] = L'\0';
+  if (text != nullptr) wcsncat(out, text, capacity - 1);
+}
+
+// Whether the object answers for the interface, as the real runtime would ask it.
+bool answers(IUnknown* object, const IID& iid) {
+  void* face = nullptr;
+  if (object == nullptr || FAILED(object->QueryInterface(iid, &face)) || face == nullptr) return false;
+  static_cast<IUnknown*>(face)->Release();
+  return true;
+}
+
+}  // namespace
+
+// The client DLL's creation export, as the editor's built-in loader calls it. The first
+// argument is read as the byte a C++ bool is passed in. Records what it was given, then
+// creates the environment as the loader's export does.
+extern "C" __declspec(dllexport) HRESULT WINAPI CreateWebViewEnvironmentWithOptionsInternal(
+    uint8_t check_running_instance, int32_t runtime_type, LPCWSTR user_data_folder, IUnknown* options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+  EnterCriticalSection(&log_lock);
+  client_call.calls += 1;
+  client_call.check_running_instance = check_running_instance;
+  client_call.runtime_type = runtime_type;
+  copy_text(client_call.user_data_folder, STANDIN_PATH_CAPACITY, user_data_folder);
+  client_call.options_answer = answers(options, WV2_IID_ENVIRONMENT_OPTIONS) ? 1 : 0;
+  client_call.handler_answers = answers(handler, WV2_IID_ENVIRONMENT_COMPLETED_HANDLER) ? 1 : 0;
+  LeaveCriticalSection(&log_lock);
+  ICoreWebView2EnvironmentOptions* typed = nullptr;
+  if (options != nullptr) options->QueryInterface(WV2_IID_ENVIRONMENT_OPTIONS, reinterpret_cast<void**>(&typed));
+  const HRESULT result = create_environment(nullptr, user_data_folder, typed, handler);
+  if (typed != nullptr) typed->Release();
+  return result;
+}
+
+// S_OK once nothing this copy made is alive, unless the test asked for a runtime that stays
+// (the environment variable YAWPA_STANDIN_CANNOT_UNLOAD).
+extern "C" __declspec(dllexport) HRESULT WINAPI DllCanUnloadNow() {
+  if (GetEnvironmentVariableW(L"YAWPA_STANDIN_CANNOT_UNLOAD", nullptr, 0) > 0) return S_FALSE;
+  return live_objects.load() == 0 ? S_OK : S_FALSE;
+}
+
+extern "C" __declspec(dllexport) void WINAPI standin_client_call(StandinClientCall* out) {
+  EnterCriticalSection(&log_lock);
+  *out = client_call;
+  LeaveCriticalSection(&log_lock);
+  GetModuleFileNameW(module_instance, out->module_path, STANDIN_PATH_CAPACITY);
+}
+
+#endif  // STANDIN_CLIENT_DLL
 
 // ---- the tests' exports -------------------------------------------------------------------
 

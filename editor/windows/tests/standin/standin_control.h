@@ -21,6 +21,7 @@ enum : uint32_t {
   STANDIN_NO_CONTROLLER4 = 1u << 6,         // a runtime without the fourth controller level
   STANDIN_SCRIPT_NOT_OK = 1u << 7,          // put_IsScriptEnabled answers S_FALSE
   STANDIN_QUIET_POSTS = 1u << 8,            // posts to the page are counted, not logged (benchmarks)
+  STANDIN_NO_CONTROLLER2 = 1u << 9,         // a runtime with the first controller level only
 };
 
 // Kinds of injected page message.
@@ -38,6 +39,23 @@ typedef int32_t(WINAPI* StandinInjectMessageFn)(int32_t view, const wchar_t* tex
 typedef int32_t(WINAPI* StandinInjectUriFn)(int32_t view, const wchar_t* uri);
 typedef int32_t(WINAPI* StandinPostStrayFn)(int32_t view, UINT message);  // to the runtime's own window
 typedef uint64_t(WINAPI* StandinPostCountFn)();  // PostWebMessageAsString calls since configure
+}
+
+// What the stand-in runtime client DLL (EmbeddedBrowserWebView.dll, the same stand-in built
+// with STANDIN_CLIENT_DLL) was given by the editor's built-in loader, and which copy of it
+// the loader chose.
+constexpr size_t STANDIN_PATH_CAPACITY = 520;
+struct StandinClientCall {
+  uint32_t calls;                  // CreateWebViewEnvironmentWithOptionsInternal calls since load
+  uint8_t check_running_instance;  // the last call's first argument, as a byte
+  int32_t runtime_type;            // and its second
+  wchar_t user_data_folder[STANDIN_PATH_CAPACITY];  // its third ("" for null)
+  uint8_t options_answer;          // its options answered for ICoreWebView2EnvironmentOptions
+  uint8_t handler_answers;         // its handler answered for the environment completed handler
+  wchar_t module_path[STANDIN_PATH_CAPACITY];       // this copy's own file
+};
+extern "C" {
+typedef void(WINAPI* StandinClientCallFn)(StandinClientCall* out);  // export "standin_client_call"
 }
 
 // The exports, found by name in the loaded stand-in.
