@@ -23,11 +23,11 @@ EOF
   korvo-yawpa.vst3   into  C:\Program Files\Common Files\VST3
   korvo-yawpa.lv2    into  %COMMONPROGRAMFILES%\LV2  (all users) or  %APPDATA%\LV2  (you only)
 
-The editor is shown by Microsoft's WebView2 runtime (part of current Windows versions). It
-also needs Microsoft's redistributable WebView2Loader.dll (x64) beside the plug-in:
-in korvo-yawpa.vst3\Contents\x86_64-win and in korvo-yawpa.lv2. If this archive does not
-carry it, take it from Microsoft's WebView2 SDK package (build\native\x64\WebView2Loader.dll).
-Without it the plug-in works and hosts show their own parameter view instead of the editor.
+The editor needs only Microsoft's Edge WebView2 Runtime, which Windows 11 and current
+Windows 10 already have (Settings, Apps lists it as "Microsoft Edge WebView2 Runtime").
+On a Windows without it, install the Evergreen Runtime from
+https://developer.microsoft.com/microsoft-edge/webview2/ and open the editor again. Until
+then the plug-in works and hosts show their own parameter view instead of the editor.
 EOF
   else
     cat <<'EOF'
@@ -40,6 +40,31 @@ libgtk-3-0), on Fedora webkit2gtk4.1. The plug-ins themselves need neither: with
 they work and hosts show their own parameter view instead of the editor.
 EOF
   fi
+}
+
+# The plug-in binaries of a staged archive, each as "bundle/path inside it".
+shipped_binaries() {  # system
+  if [ "$1" = Windows ]; then
+    echo korvo-yawpa.vst3/Contents/x86_64-win/korvo-yawpa.vst3 korvo-yawpa.lv2/korvo-yawpa.dll
+  else
+    echo korvo-yawpa.vst3/Contents/x86_64-linux/korvo-yawpa.so korvo-yawpa.vst3/Contents/x86_64-linux/yawpa-editor \
+      korvo-yawpa.lv2/korvo-yawpa.so korvo-yawpa.lv2/yawpa-editor
+  fi
+}
+
+# The binaries travel without their debug information, which is most of their size. Each
+# one's symbols stay in the build tree, BUILD_DIR/symbols/<bundle>/<file>.debug, and the
+# shipped copy names that file (a debug link), so a debugger given the folder finds them.
+strip_debug_information() {  # system stage_dir build_dir
+  local system=$1 stage=$2 build=$3 objcopy=objcopy binary symbols
+  [ "$system" = Windows ] && objcopy=x86_64-w64-mingw32-objcopy
+  for binary in $(shipped_binaries "$system"); do
+    [ -f "$stage/$binary" ] || continue  # an editor process the tree did not build: warned above
+    symbols=$build/symbols/${binary%%/*}/$(basename "$binary").debug
+    mkdir -p "$(dirname "$symbols")"
+    "$objcopy" --only-keep-debug "$stage/$binary" "$symbols"
+    "$objcopy" --strip-debug --add-gnu-debuglink="$symbols" "$stage/$binary"
+  done
 }
 
 # Archives one built tree: OUT_DIR/korvo-yawpa-<version>-<system>-x86_64.(zip|tar.gz), whose
@@ -72,6 +97,7 @@ package_tree() {  # build_dir out_dir
   stage=$(mktemp -d)
   mkdir "$stage/$name"
   cp -R "$vst3" "$lv2" "$stage/$name/"
+  strip_debug_information "$system" "$stage/$name" "$(cd "$build" && pwd)"
   install_note "$system" "$version" >"$stage/$name/INSTALL.txt"
   rm -f "$out/$name.$suffix"
   if [ "$format" = zip ]; then
