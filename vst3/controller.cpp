@@ -274,10 +274,20 @@ Vst3PlugView* VST3_API controller_create_view(void* self, const char* name) {
 Vst3PlugView* VST3_API controller_create_view(void*, const char*) { return nullptr; }
 #endif
 
-// ---- IMidiMapping: no MIDI controller drives a parameter.
+// ---- IMidiMapping: an expression pedal (controller 11) or a foot controller (4), on any
+// channel of the event bus, drives the position parameter itself, so that the host records
+// and plays the pedal as that parameter's automation.
 
-vst3_result VST3_API controller_get_midi_controller_assignment(void*, int32_t, int16_t, int16_t, vst3_param_id*) {
-  return VST3_INVALID_ARGUMENT;
+constexpr int16_t MIDI_CC_FOOT_CONTROLLER = 4;
+constexpr int16_t MIDI_CC_EXPRESSION = 11;
+
+vst3_result VST3_API controller_get_midi_controller_assignment(void*, int32_t bus, int16_t channel, int16_t number,
+                                                               vst3_param_id* id) {
+  if (!id) return VST3_INVALID_ARGUMENT;
+  const bool pedal = number == MIDI_CC_EXPRESSION || number == MIDI_CC_FOOT_CONTROLLER;
+  if (bus != 0 || channel < 0 || channel > 15 || !pedal) return VST3_FALSE;
+  *id = param_infos[PARAM_POSITION].id;
+  return VST3_OK;
 }
 
 // ---- IConnectionPoint: accepted and ignored.

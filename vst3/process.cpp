@@ -1,6 +1,7 @@
 // One audio block of the processor, in the order the engine expects: parameter changes at
-// offset 0, the host transport, the audio, the last change of the block (for the next one),
-// then the output parameter reports, all inside the flush-to-zero bracket.
+// offset 0, the host transport, the audio (with the pedal's points inside the block at their
+// own offsets), the last change of the block (for the next one), then the output parameter
+// reports, all inside the flush-to-zero bracket.
 //
 // [audio thread] Nothing here allocates, waits or calls the system: the lock is tried once
 // per pass, and a pass that loses it only records values in latest_values.
@@ -63,6 +64,54 @@ void parameter_pass(PluginProcessor* p, Vst3ParameterChanges* changes, PassRule 
     }
   }
   if (locked) values_lock_release(&p->values_lock);
+}
+
+// The position is the pedal, which a host moves inside blocks: a MIDI pedal mapped to it
+// arrives as points at the controller events' offsets, and fine automation looks the same.
+// Each of its points inside the block is applied where it lies, the engine running the
+// samples between them (its own smoothing then glides from one to the next); every other
+// parameter keeps the block-start and block-end rule above.
+Vst3ParamValueQueue* pedal_queue(Vst3ParameterChanges* changes) {
+  const int32_t queues = changes ? changes->table->get_parameter_count(changes) : 0;
+  const vst3_param_id id = param_infos[PARAM_POSITION].id;
+  for (int32_t q = 0; q < queues; ++q) {
+    Vst3ParamValueQueue* queue = changes->table->get_parameter_data(changes, q);
+    if (queue && queue->table->get_parameter_id(queue) == id) return queue;
+  }
+  return nullptr;
+}
+
+// One pedal point, handed over as a parameter pass hands one value: a lock try, and without
+// the lock only recorded for the next pass that gets it.
+void take_pedal_point(PluginProcessor* p, double normalized) {
+  const float plain = static_cast<float>(param_condition(PARAM_POSITION, param_to_plain(PARAM_POSITION, normalized)));
+  if (plain != plain || plain == p->latest_values[PARAM_POSITION]) return;
+  p->latest_values[PARAM_POSITION] = plain;
+  if (!values_lock_try(&p->values_lock)) return;
+  if (!p->engine_synced) sync_engine(p);
+  p->staged_values[PARAM_POSITION] = plain;
+  processor_set_engine(p, PARAM_POSITION, plain);
+  values_lock_release(&p->values_lock);
+}
+
+// The block's audio, in pieces between the pedal's points inside it. A point at offset 0 was
+// the block-start pass's, one at or beyond the block's end is the block-end pass's; points
+// out of order are taken where they are met.
+void run_engine(PluginProcessor* p, Vst3ParamValueQueue* pedal, uint32_t n) {
+  uint32_t done = 0;
+  const int32_t points = pedal ? pedal->table->get_point_count(pedal) : 0;
+  for (int32_t k = 0; k < points; ++k) {
+    int32_t offset = 0;
+    double value = 0;
+    if (pedal->table->get_point(pedal, k, &offset, &value) != VST3_OK || offset <= 0) continue;
+    if (static_cast<uint32_t>(offset) >= n) break;
+    if (static_cast<uint32_t>(offset) > done) {
+      engine_process(&p->engine, p->input_channel + done, p->output_channel + done, offset - done);
+      done = static_cast<uint32_t>(offset);
+    }
+    take_pedal_point(p, value);
+  }
+  engine_process(&p->engine, p->input_channel + done, p->output_channel + done, n - done);
 }
 
 constexpr uint32_t kVst3TransportFields = TRANSPORT_ROLLING | TRANSPORT_SPEED | TRANSPORT_TEMPO | TRANSPORT_POSITION |
@@ -203,7 +252,7 @@ void processor_process(PluginProcessor* p, Vst3ProcessData* d) {
       p->output_channel = first_channel(d->outputs, d->num_outputs);
       // A block without a channel on either side (a parameter flush) has no audio to run.
       if (p->input_channel && p->output_channel) {
-        engine_process(&p->engine, p->input_channel, p->output_channel, n);
+        run_engine(p, pedal_queue(d->input_parameter_changes), n);
         // The output now holds our audio, whatever flags the host left on the bus: hosts may
         // skip a channel flagged silent.
         d->outputs[0].silence_flags = 0;

@@ -124,18 +124,26 @@ bool is_audio_bus(int32_t media_type, int32_t direction, int32_t index) {
          (direction == VST3_DIRECTION_INPUT || direction == VST3_DIRECTION_OUTPUT);
 }
 
+// The event input: the way a host brings a MIDI expression pedal, which the controller's
+// MIDI mapping turns into the position parameter itself. Its events are never read: a host
+// delivers the mapped controllers as parameter changes.
+bool is_event_bus(int32_t media_type, int32_t direction, int32_t index) {
+  return media_type == VST3_MEDIA_EVENT && direction == VST3_DIRECTION_INPUT && index == 0;
+}
+
 int32_t VST3_API processor_get_bus_count(void*, int32_t media_type, int32_t direction) {
-  return is_audio_bus(media_type, direction, 0) ? 1 : 0;
+  return is_audio_bus(media_type, direction, 0) || is_event_bus(media_type, direction, 0) ? 1 : 0;
 }
 
 vst3_result VST3_API processor_get_bus_info(void*, int32_t media_type, int32_t direction, int32_t index,
                                             Vst3BusInfo* bus) {
-  if (!is_audio_bus(media_type, direction, index) || !bus) return VST3_INVALID_ARGUMENT;
+  const bool audio = is_audio_bus(media_type, direction, index);
+  if ((!audio && !is_event_bus(media_type, direction, index)) || !bus) return VST3_INVALID_ARGUMENT;
   memset(bus, 0, sizeof *bus);
-  bus->media_type = VST3_MEDIA_AUDIO;
+  bus->media_type = media_type;
   bus->direction = direction;
-  bus->channel_count = 1;
-  vst3_utf16_from_utf8(bus->name, 128, direction == VST3_DIRECTION_INPUT ? "Input" : "Output");
+  bus->channel_count = audio ? 1 : 16;  // an event bus counts MIDI channels
+  vst3_utf16_from_utf8(bus->name, 128, !audio ? "MIDI In" : direction == VST3_DIRECTION_INPUT ? "Input" : "Output");
   bus->bus_type = VST3_BUS_MAIN;
   bus->flags = VST3_BUS_DEFAULT_ACTIVE;
   return VST3_OK;
@@ -148,6 +156,7 @@ vst3_result VST3_API processor_get_routing_info(void*, Vst3RoutingInfo*, Vst3Rou
 // Takes effect at the next setActive(true). [host main thread]
 vst3_result VST3_API processor_activate_bus(void* self, int32_t media_type, int32_t direction, int32_t index,
                                             vst3_bool state) {
+  if (is_event_bus(media_type, direction, index)) return VST3_OK;  // changes nothing of the processing
   if (!is_audio_bus(media_type, direction, index)) return VST3_INVALID_ARGUMENT;
   PluginProcessor* p = component(self);
   (direction == VST3_DIRECTION_INPUT ? p->input_bus_active : p->output_bus_active) = state != 0;

@@ -275,7 +275,7 @@ TEST_F(Controller, HoldsOneReferenceToTheStoredHandler) {
   EXPECT_EQ(1, h.references);
 }
 
-TEST_F(Controller, HasAViewOnlyWithTheEditorNoOwnStateAndNoMidiMapping) {
+TEST_F(Controller, HasAViewOnlyWithTheEditorAndNoOwnState) {
   // The editor exists on Windows only; elsewhere hosts show their own parameter view.
   Vst3PlugView* view = t->create_view(c, "editor");
   EXPECT_EQ(YAWPA_VST3_MODULE_HAS_EDITOR != 0, view != nullptr);
@@ -287,14 +287,30 @@ TEST_F(Controller, HasAViewOnlyWithTheEditorNoOwnStateAndNoMidiMapping) {
   stream_init(&s);
   EXPECT_EQ(VST3_NOT_IMPLEMENTED, t->set_state(c, stream_face(&s)));
   EXPECT_EQ(VST3_NOT_IMPLEMENTED, t->get_state(c, stream_face(&s)));
+  Vst3Unknown context = {nullptr};
+  EXPECT_EQ(VST3_FALSE, t->initialize(c, &context));
+}
+
+// An expression pedal (controller 11) or a foot controller (4) on any channel of the event
+// bus drives the position parameter itself; every other controller, channel or bus, nothing.
+TEST_F(Controller, MapsThePedalControllersOfEveryChannelToThePositionAndNothingElse) {
   void* face = nullptr;
   ASSERT_EQ(VST3_OK, t->query_interface(c, VST3_IMIDIMAPPING_IID.bytes, &face));
   auto* midi = static_cast<Vst3MidiMapping*>(face);
-  vst3_param_id id = 0;
-  EXPECT_EQ(VST3_INVALID_ARGUMENT, midi->table->get_midi_controller_assignment(midi, 0, 0, 1, &id));
+  const vst3_param_id position = param_infos[PARAM_POSITION].id;
+  for (int32_t bus : {0, 1, -1}) {
+    for (int16_t channel = -1; channel <= 16; ++channel) {
+      for (int16_t number = -1; number <= 130; ++number) {
+        vst3_param_id id = 0xDEADBEEF;
+        const bool pedal = bus == 0 && channel >= 0 && channel <= 15 && (number == 11 || number == 4);
+        ASSERT_EQ(pedal ? VST3_OK : VST3_FALSE, midi->table->get_midi_controller_assignment(midi, bus, channel, number, &id))
+            << bus << " " << channel << " " << number;
+        EXPECT_EQ(pedal ? position : 0xDEADBEEF, id);
+      }
+    }
+  }
+  EXPECT_EQ(VST3_INVALID_ARGUMENT, midi->table->get_midi_controller_assignment(midi, 0, 0, 11, nullptr));
   midi->table->release(midi);
-  Vst3Unknown context = {nullptr};
-  EXPECT_EQ(VST3_FALSE, t->initialize(c, &context));
 }
 
 // The validator's bypass persistence: bypass set in both halves, a preset saved, bypass

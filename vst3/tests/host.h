@@ -50,7 +50,8 @@ Vst3Stream* stream_face(MemoryStream* s);
 
 // ---- Parameter change lists with fixed capacity ----
 
-enum { HOST_MAX_QUEUES = 40, HOST_MAX_POINTS = 16 };
+// Room for a MIDI pedal moved fast through a long block: a point every few milliseconds.
+enum { HOST_MAX_QUEUES = 40, HOST_MAX_POINTS = 64 };
 
 struct HostQueue {
   const Vst3ParamValueQueueTable* table;

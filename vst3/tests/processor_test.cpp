@@ -64,12 +64,13 @@ class Processor : public ::testing::Test {
   std::vector<float> input, output;
 };
 
-TEST_F(Processor, OffersOneMonoBusEachWayAnd32BitSamplesOnly) {
+TEST_F(Processor, OffersOneMonoBusEachWayAMidiInputAnd32BitSamplesOnly) {
   Vst3Component* c = p.component;
   Vst3AudioProcessor* a = p.audio;
   EXPECT_EQ(1, c->table->get_bus_count(c, VST3_MEDIA_AUDIO, VST3_DIRECTION_INPUT));
   EXPECT_EQ(1, c->table->get_bus_count(c, VST3_MEDIA_AUDIO, VST3_DIRECTION_OUTPUT));
-  EXPECT_EQ(0, c->table->get_bus_count(c, VST3_MEDIA_EVENT, VST3_DIRECTION_INPUT));
+  EXPECT_EQ(1, c->table->get_bus_count(c, VST3_MEDIA_EVENT, VST3_DIRECTION_INPUT));
+  EXPECT_EQ(0, c->table->get_bus_count(c, VST3_MEDIA_EVENT, VST3_DIRECTION_OUTPUT));
   Vst3BusInfo bus;
   ASSERT_EQ(VST3_OK, c->table->get_bus_info(c, VST3_MEDIA_AUDIO, VST3_DIRECTION_OUTPUT, 0, &bus));
   EXPECT_EQ(1, bus.channel_count);
@@ -77,7 +78,18 @@ TEST_F(Processor, OffersOneMonoBusEachWayAnd32BitSamplesOnly) {
   EXPECT_EQ(VST3_BUS_MAIN, bus.bus_type);
   EXPECT_EQ(1u, bus.flags);
   EXPECT_EQ(VST3_INVALID_ARGUMENT, c->table->get_bus_info(c, VST3_MEDIA_AUDIO, VST3_DIRECTION_INPUT, 1, &bus));
-  EXPECT_EQ(VST3_INVALID_ARGUMENT, c->table->get_bus_info(c, VST3_MEDIA_EVENT, VST3_DIRECTION_INPUT, 0, &bus));
+  // The pedal's way in: one event input of 16 MIDI channels, which a host may switch on or
+  // off with no effect on the audio.
+  ASSERT_EQ(VST3_OK, c->table->get_bus_info(c, VST3_MEDIA_EVENT, VST3_DIRECTION_INPUT, 0, &bus));
+  EXPECT_EQ(VST3_MEDIA_EVENT, bus.media_type);
+  EXPECT_EQ(16, bus.channel_count);
+  EXPECT_EQ(u"MIDI In", std::u16string(bus.name));
+  EXPECT_EQ(VST3_BUS_MAIN, bus.bus_type);
+  EXPECT_EQ(VST3_OK, c->table->activate_bus(c, VST3_MEDIA_EVENT, VST3_DIRECTION_INPUT, 0, 1));
+  EXPECT_EQ(VST3_OK, c->table->activate_bus(c, VST3_MEDIA_EVENT, VST3_DIRECTION_INPUT, 0, 0));
+  EXPECT_EQ(VST3_INVALID_ARGUMENT, c->table->get_bus_info(c, VST3_MEDIA_EVENT, VST3_DIRECTION_INPUT, 1, &bus));
+  EXPECT_EQ(VST3_INVALID_ARGUMENT, c->table->get_bus_info(c, VST3_MEDIA_EVENT, VST3_DIRECTION_OUTPUT, 0, &bus));
+  EXPECT_EQ(VST3_INVALID_ARGUMENT, c->table->activate_bus(c, VST3_MEDIA_EVENT, VST3_DIRECTION_OUTPUT, 0, 1));
   EXPECT_EQ(VST3_INVALID_ARGUMENT, c->table->activate_bus(c, VST3_MEDIA_AUDIO, 2, 0, 1));
 
   const vst3_speaker_arrangement M = VST3_SPEAKER_MONO, S = VST3_SPEAKER_STEREO;
@@ -123,39 +135,83 @@ TEST_F(Processor, OffersOneMonoBusEachWayAnd32BitSamplesOnly) {
   EXPECT_EQ(VST3_OK, c->table->initialize(c, &context));
 }
 
-TEST_F(Processor, UsesThePointAtZeroBeforeTheAudioAndTheLastPointAfterIt) {
+// One host point: a parameter's normalised value at a sample of the whole run.
+struct Point {
+  uint32_t sample;
+  uint32_t index;
+  double normalized;
+};
+
+// The engine itself, at 48 kHz, given each point's conditioned plain value at its sample.
+std::vector<float> engine_with_points(const std::vector<float>& input, size_t n, const std::vector<Point>& points) {
+  static Engine e;
+  engine_init(&e);
+  engine_set_defaults(&e);
+  engine_set_sample_rate(&e, 48000);
+  engine_reset(&e);
+  std::vector<float> out(n);
+  size_t done = 0;
+  for (const Point& pt : points) {
+    if (pt.sample > done) engine_process(&e, input.data() + done, out.data() + done, uint32_t(pt.sample - done));
+    done = std::max<size_t>(done, pt.sample);
+    engine_set_parameter(&e, pt.index, float(param_condition(pt.index, param_to_plain(pt.index, pt.normalized))));
+  }
+  engine_process(&e, input.data() + done, out.data() + done, uint32_t(n - done));
+  return out;
+}
+
+// The processor over consecutive blocks of input from sample 0, each with its points
+// (offsets within the block); the blocks' audio in a row.
+std::vector<float> processor_blocks(HostProcessor* p, const std::vector<float>& input, const std::vector<int32_t>& blocks,
+                                    const std::vector<Point>& points, vst3_param_id id) {
+  static HostChanges in, out;
+  std::vector<float> got;
+  uint32_t at = 0;
+  for (int32_t n : blocks) {
+    changes_init(&in);
+    changes_init(&out);
+    for (const Point& pt : points) {
+      if (pt.sample >= at && pt.sample < at + uint32_t(n)) changes_add(&in, id, int32_t(pt.sample - at), pt.normalized);
+    }
+    std::vector<float> block(input.begin() + at, input.begin() + at + n);
+    EXPECT_EQ(VST3_OK, processor_run(p, {block.data(), block.data(), n, &in, &out, nullptr}));
+    got.insert(got.end(), block.begin(), block.end());
+    at += uint32_t(n);
+  }
+  return got;
+}
+
+// Other parameters than the pedal take the point at offset 0 before the block's audio and
+// the block's last point after it, for the next block; points in between are never used.
+TEST_F(Processor, TakesTheOtherParametersPointAtZeroBeforeTheAudioAndTheLastPointAfterIt) {
   processor_start(&p, 48000);
-  const vst3_param_id position = param_id(PARAM_POSITION);
-  int32_t offset = 0;
-  double value = 0;
+  const std::vector<Point> points = {{0, PARAM_MIX, 0.2}, {64, PARAM_MIX, 0.5}, {200, PARAM_MIX, 0.9},
+                                     {356, PARAM_MIX, 0.4}};  // a lone point inside the second block
+  const std::vector<float> got = processor_blocks(&p, input, {256, 256, 256}, points, param_id(PARAM_MIX));
+  EXPECT_FLOAT_EQ(40.0f, engine_value(PARAM_MIX));
+  const std::vector<float> want =
+      engine_with_points(input, 768, {{0, PARAM_MIX, 0.2}, {256, PARAM_MIX, 0.9}, {512, PARAM_MIX, 0.4}});
+  ASSERT_EQ(want.size(), got.size());
+  EXPECT_EQ(0, memcmp(want.data(), got.data(), want.size() * sizeof(float)));
+}
 
-  changes_add(&in, position, 0, 0.2);
-  changes_add(&in, position, 64, 0.5);
-  changes_add(&in, position, 200, 0.9);
-  ASSERT_EQ(VST3_OK, run(256));
-  ASSERT_TRUE(reported(PARAM_OUT_POSITION, &offset, &value));  // the block ran at 20 %
-  EXPECT_EQ(255, offset);
-  EXPECT_NEAR(0.2, value, 1e-6);
-  EXPECT_FLOAT_EQ(90.0f, engine_value(PARAM_POSITION));  // and ends at 90 %, never at 50 %
-  ASSERT_EQ(VST3_OK, run(256));
-  ASSERT_TRUE(reported(PARAM_OUT_POSITION, &offset, &value));
-  EXPECT_NEAR(0.9, value, 1e-6);
-
-  // A lone point inside the block waits for the block's end.
-  changes_add(&in, position, 100, 0.4);
-  ASSERT_EQ(VST3_OK, run(256));
-  EXPECT_FALSE(reported(PARAM_OUT_POSITION, &offset, &value));
-  EXPECT_FLOAT_EQ(40.0f, engine_value(PARAM_POSITION));
-  ASSERT_EQ(VST3_OK, run(256));
-  ASSERT_TRUE(reported(PARAM_OUT_POSITION, &offset, &value));
-  EXPECT_NEAR(0.4, value, 1e-6);
-
-  // A lone point at 0 is taken once, before the audio.
-  changes_add(&in, position, 0, 0.7);
-  ASSERT_EQ(VST3_OK, run(128));
-  ASSERT_TRUE(reported(PARAM_OUT_POSITION, &offset, &value));
-  EXPECT_EQ(127, offset);
-  EXPECT_NEAR(0.7, value, 1e-6);
+// The pedal's points take effect where they lie: a host that maps a MIDI pedal to the
+// position delivers each controller value at its own offset, and the audio is bit for bit the
+// engine's with the same values at the same samples, whatever the blocks.
+TEST_F(Processor, ThePedalsPointsTakeEffectWhereTheyLieInTheBlock) {
+  processor_start(&p, 48000);
+  // A 7-bit pedal swept from heel to toe, a controller value every 41 samples, some landing
+  // on a block's first or last sample, two at one offset (the later wins).
+  std::vector<Point> sweep;
+  for (uint32_t k = 0; k <= 127; ++k) sweep.push_back({5 + 41 * k, PARAM_POSITION, k / 127.0});
+  sweep.push_back({sweep.back().sample, PARAM_POSITION, 0.5});
+  const std::vector<float> got =
+      processor_blocks(&p, input, {512, 1, 256, 41, 1000, 7, 2048, 333, 1111}, sweep, param_id(PARAM_POSITION));
+  const uint32_t at = uint32_t(got.size());
+  const std::vector<float> want = engine_with_points(input, at, sweep);
+  ASSERT_EQ(want.size(), got.size());
+  EXPECT_EQ(0, memcmp(want.data(), got.data(), want.size() * sizeof(float)));
+  EXPECT_FLOAT_EQ(50.0f, engine_value(PARAM_POSITION));
 }
 
 TEST_F(Processor, ConditionsHostValuesByTheParameterKind) {
