@@ -6,12 +6,13 @@
 #include <vector>
 
 #include <lv2/atom/atom.h>
+#include <lv2/midi/midi.h>
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
 // URIs get ids 1, 2, ... in the order they are first mapped. The URIs a time:Position
-// sequence is made of come first, in a fixed order, so the ids are small (easy for the fuzzer
-// to hit) and the same in the writer and in the target.
+// sequence and a MIDI pedal's events are made of come first, in a fixed order, so the ids are
+// small (easy for the fuzzer to hit) and the same in the writer and in the target.
 struct Lv2EventsUrids {
   std::vector<std::string> uris;
   LV2_URID_Map map;
@@ -31,7 +32,7 @@ inline void lv2_events_urids_init(Lv2EventsUrids* t) {
       LV2_ATOM__Sequence, LV2_ATOM__Object,         LV2_ATOM__Blank,  LV2_ATOM__Float,
       LV2_ATOM__Double,   LV2_ATOM__Int,            LV2_ATOM__Long,   LV2_TIME__Position,
       LV2_TIME__speed,    LV2_TIME__beatsPerMinute, LV2_TIME__beat,   LV2_TIME__beatsPerBar,
-      LV2_TIME__beatUnit, LV2_TIME__bar,            LV2_TIME__barBeat,
+      LV2_TIME__beatUnit, LV2_TIME__bar,            LV2_TIME__barBeat, LV2_MIDI__MidiEvent,
   };
   for (const char* uri : known) lv2_events_map_fn(t, uri);
 }

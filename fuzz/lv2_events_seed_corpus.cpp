@@ -1,7 +1,8 @@
 // Writes the seed corpus of the events-port fuzzer into the folder named on the command line:
 // sequence bodies (what follows the atom header) forged as hosts write them, with every
-// time:Position property, and the malformed sizes and values hosts were seen to send, so the
-// fuzzer starts from every structure the plug-in reads.
+// time:Position property, a MIDI pedal's controllers among other MIDI, and the malformed sizes
+// and values hosts were seen to send, so the fuzzer starts from every structure the plug-in
+// reads.
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -66,6 +67,22 @@ std::string body(Forge* f, LV2_Atom_Forge_Frame* seq) {
   return std::string(reinterpret_cast<const char*>(f->buffer + sizeof(LV2_Atom)), atom->size);
 }
 
+// One MIDI event at frames, its bytes as they are.
+void add_midi(Forge* f, int64_t frames, const std::vector<uint8_t>& bytes) {
+  lv2_atom_forge_frame_time(&f->forge, frames);
+  lv2_atom_forge_atom(&f->forge, uint32_t(bytes.size()), f->id(LV2_MIDI__MidiEvent));
+  lv2_atom_forge_write(&f->forge, bytes.data(), uint32_t(bytes.size()));
+}
+
+std::string midi_sequence(const std::vector<std::pair<int64_t, std::vector<uint8_t>>>& events) {
+  Forge f;
+  lv2_events_urids_init(&f.urids);
+  LV2_Atom_Forge_Frame seq;
+  begin(&f, &seq);
+  for (const auto& e : events) add_midi(&f, e.first, e.second);
+  return body(&f, &seq);
+}
+
 std::string sequence_of(const std::vector<Position>& events, const char* object_type = LV2_TIME__Position) {
   Forge f;
   lv2_events_urids_init(&f.urids);
@@ -128,6 +145,10 @@ int main(int argc, char** argv) {
       {"object-size-0", with_size(one, object_size, 0)},
       {"object-cuts-a-property", with_size(one, object_size, 8 + 16 + 2)},
       {"object-beyond-sequence", one.substr(0, one.size() - 8)},
+      {"pedal-7-bit", midi_sequence({{0, {0xB0, 11, 0}}, {20, {0xB3, 11, 64}}, {63, {0xBF, 4, 127}}})},
+      {"pedal-14-bit", midi_sequence({{5, {0xB0, 11, 100}}, {5, {0xB0, 43, 99}}, {40, {0xB0, 4, 1}}, {41, {0xB0, 36, 7}}})},
+      {"midi-junk", midi_sequence({{0, {0x90, 60, 100}}, {1, {0xF0, 0x7E, 0x7F, 0xF7}}, {2, {11, 64}},
+                                   {3, {0xB0, 11}}, {4, {0xB0, 0x8B, 0x40}}, {-5, {0xB0, 11, 9}}, {1 << 30, {0xB0, 11, 1}}})},
   };
   for (const auto& s : seeds) {
     if (!write_file(argv[1], s.name, s.bytes)) {

@@ -10,6 +10,7 @@
 
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2_util.h>
+#include <lv2/midi/midi.h>
 #include <lv2/state/state.h>
 #include <lv2/time/time.h>
 
@@ -38,6 +39,7 @@ void map_urids(Lv2Plugin* self) {
   u.time_beat_unit = map(LV2_TIME__beatUnit);
   u.time_bar = map(LV2_TIME__bar);
   u.time_bar_beat = map(LV2_TIME__barBeat);
+  u.midi_event = map(LV2_MIDI__MidiEvent);
 }
 
 // The buffer of parameter p's control port, or null while it is not connected.
@@ -63,6 +65,7 @@ void resync_engine(Lv2Plugin* self) {
     }
     // The ports no longer say what latest_values hold: each one's value is heard again.
     forget_ports_seen(self);
+    lv2_pedal_glide_stand(&self->pedal_glide, self->staged_values[PARAM_POSITION]);
   } else {
     for (uint32_t p = 0; p < PARAM_INPUT_COUNT; ++p) {
       if (!differs(self->latest_values[p], self->staged_values[p])) continue;
@@ -89,6 +92,8 @@ void read_control_port(Lv2Plugin* self, uint32_t p, bool locked) {
   const float x = lv2_port_convert(p, raw, self->latest_values[p]);
   if (!differs(x, self->latest_values[p])) return;
   self->latest_values[p] = x;
+  // The host moving the position port outdoes the MIDI pedal, until the pedal moves again.
+  if (p == PARAM_POSITION) lv2_pedal_glide_stand(&self->pedal_glide, x);
   if (!locked) return;
   self->staged_values[p] = x;
   engine_set_parameter(&self->engine, p, x);
@@ -127,6 +132,40 @@ void write_outputs(Lv2Plugin* self) {
   write_output(self, 1, self->engine.out_lfo_phase);
   write_output(self, 2, self->engine.out_lfo);
   write_output(self, 3, self->engine.out_env);
+}
+
+// The pedal's position from a MIDI move, handed over as a port value is. [holder of values_lock]
+void set_pedal(Lv2Plugin* self, float percent) {
+  self->latest_values[PARAM_POSITION] = self->staged_values[PARAM_POSITION] = percent;
+  engine_set_parameter(&self->engine, PARAM_POSITION, percent);
+}
+
+// A block in which the MIDI pedal moves, or still glides from a move before, runs in pieces:
+// up to each move's offset, where its glide starts, and up to each step of the glide. Without
+// the lock the engine's values may not change: the pedal then stands where the block's last
+// move put it, which the next block that gets the lock hands over with the rest.
+void run_pedal_block(Lv2Plugin* self, const float* in, float* out, uint32_t n, bool locked) {
+  Lv2PedalGlide* g = &self->pedal_glide;
+  const Lv2PedalMoves* m = &self->pedal_moves;
+  if (!locked) {
+    if (m->count > 0) lv2_pedal_glide_stand(g, m->percent[m->count - 1]);
+    else lv2_pedal_glide_stand(g, g->to);
+    self->latest_values[PARAM_POSITION] = g->now;
+    engine_process(&self->engine, in, out, n);
+    return;
+  }
+  uint32_t done = 0, k = 0;
+  while (done < n) {
+    while (k < m->count && m->offset[k] <= done) lv2_pedal_glide_start(g, m->percent[k++]);
+    if (lv2_pedal_gliding(g) && g->wait == 0) set_pedal(self, lv2_pedal_glide_step(g));
+    uint32_t next = n;
+    if (k < m->count && m->offset[k] < next) next = m->offset[k];
+    const bool gliding = lv2_pedal_gliding(g);
+    if (gliding && done + g->wait < next) next = done + g->wait;
+    engine_process(&self->engine, in + done, out + done, next - done);
+    if (gliding) g->wait -= next - done;
+    done = next;
+  }
 }
 
 }  // namespace
@@ -169,6 +208,7 @@ LV2_Handle lv2_plugin_instantiate(const LV2_Descriptor*, double sample_rate, con
   forget_ports_seen(self);
   for (uint32_t p = 0; p < PARAM_INPUT_COUNT; ++p) self->control_reads[p] = &self->port_seen[p];
   self->engine_synced = true;
+  lv2_pedal_glide_stand(&self->pedal_glide, self->latest_values[PARAM_POSITION]);
   return self;
 }
 
@@ -205,6 +245,8 @@ void lv2_plugin_activate(LV2_Handle instance) {
   self->engine_synced = true;
   self->reload_staged = false;
   engine_reset(&self->engine);
+  lv2_pedal_glide_stand(&self->pedal_glide, self->latest_values[PARAM_POSITION]);
+  self->pedal_midi = Lv2PedalMidi{};
   values_lock_release(&self->values_lock);
   // Nothing is known about the host's transport until it says something.
   self->transport_resync = true;
@@ -223,21 +265,31 @@ void lv2_plugin_run(LV2_Handle instance, uint32_t n) {
     self->reload_staged = false;
   }
   read_control_ports(self, locked);
-  if (locked) values_lock_release(&self->values_lock);
 
+  const auto* in = static_cast<const float*>(self->ports[LV2_PORT_AUDIO_IN]);
+  auto* out = static_cast<float*>(self->ports[LV2_PORT_AUDIO_OUT]);
+  // Audio ports are the host's duty to connect; a host that forgets one gets an untouched
+  // buffer rather than a crash: the block still runs, with no samples.
+  const uint32_t samples = (in && out) ? n : 0;
   const LV2_Atom_Sequence* events =
       self->map ? static_cast<const LV2_Atom_Sequence*>(self->ports[LV2_PORT_EVENTS]) : nullptr;
+  lv2_pedal_read_block(&self->pedal_midi, self->urids.midi_event, events, samples, &self->pedal_moves);
+  // A moving pedal changes the engine's position inside the block: the lock is kept till its end.
+  const bool pedal = samples > 0 && (self->pedal_moves.count > 0 || lv2_pedal_gliding(&self->pedal_glide));
+  if (locked && !pedal) values_lock_release(&self->values_lock);
+
   lv2_transport_read(&self->transport, &self->urids, events);
   if (self->transport.changed != 0 || self->transport_resync) {
     engine_apply_transport(&self->engine, &self->transport);
     self->transport_resync = false;
   }
 
-  const auto* in = static_cast<const float*>(self->ports[LV2_PORT_AUDIO_IN]);
-  auto* out = static_cast<float*>(self->ports[LV2_PORT_AUDIO_OUT]);
-  // Audio ports are the host's duty to connect; a host that forgets one gets an untouched
-  // buffer rather than a crash: the block still runs, with no samples.
-  engine_process(&self->engine, in, out, (in && out) ? n : 0);
+  if (pedal) {
+    run_pedal_block(self, in, out, samples, locked);
+    if (locked) values_lock_release(&self->values_lock);
+  } else {
+    engine_process(&self->engine, in, out, samples);
+  }
   write_outputs(self);
 
   platform_fp_restore(fp_saved);

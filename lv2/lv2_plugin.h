@@ -3,7 +3,8 @@
 // How the pieces fit: the host finds the descriptor through lv2_descriptor (lv2_entry.cpp),
 // instantiates an Lv2Plugin (which embeds one Engine), connects its 39 ports (lv2_ports.h),
 // activates it and calls run once per block. run reads the control ports, turns time:Position
-// events into the engine's TransportInfo (lv2_transport.h) and processes the mono block. The
+// events into the engine's TransportInfo (lv2_transport.h), reads a MIDI pedal's controllers
+// (lv2_pedal.h) and processes the mono block, in pieces where the pedal moves inside it. The
 // state interface (lv2_state.h) saves and restores the 32 parameter values from another
 // thread; the two threads meet only in the parameter hand-over below.
 //
@@ -25,6 +26,7 @@
 #include <lv2/urid/urid.h>
 
 #include "dsp/engine.h"
+#include "lv2/lv2_pedal.h"
 #include "lv2/lv2_ports.h"
 #include "platform/realtime.h"
 #include "yawpa_settings.h"
@@ -43,6 +45,7 @@ struct Lv2Urids {
   LV2_URID time_beat_unit;      // LV2_TIME__beatUnit
   LV2_URID time_bar;            // LV2_TIME__bar
   LV2_URID time_bar_beat;       // LV2_TIME__barBeat
+  LV2_URID midi_event;          // LV2_MIDI__MidiEvent: a pedal's controllers
 };
 
 struct Lv2Plugin {
@@ -63,6 +66,9 @@ struct Lv2Plugin {
   Lv2Urids urids;                           // fixed at instantiation
   bool transport_resync;                    // apply the transport record on the next block
   TransportInfo transport;                  // engine transport record [audio thread]
+  Lv2PedalMidi pedal_midi;                  // the MIDI pedal's last controller values [audio thread]
+  Lv2PedalGlide pedal_glide;                // where the pedal is and the move it glides [audio thread]
+  Lv2PedalMoves pedal_moves;                // this block's moves [audio thread]
 };
 
 // The state property: the plug-in URI followed by "#state_data".

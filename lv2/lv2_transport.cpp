@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "lv2/lv2_sequence.h"
+
 
 namespace {
 
@@ -28,16 +30,6 @@ bool read_body(const LV2_Atom* atom, void* out, uint32_t size) {
   return true;
 }
 
-// Events and properties are a header followed by an atom body padded to 8 bytes. Host bytes
-// are never trusted: an item counts only when its header and its whole body lie within the
-// bytes left in its container, and the walk stops at the first that does not. Sizes are
-// added in 64 bits, so a body size near 2^32 cannot wrap round to a small step.
-bool fits(uint64_t header, uint32_t body_size, uint64_t left) {
-  return left >= header && body_size <= left - header;
-}
-
-uint64_t step(uint64_t header, uint32_t body_size) { return header + ((uint64_t{body_size} + 7) & ~uint64_t{7}); }
-
 // One time:Position property the block takes: which bit it sets and where its body goes.
 struct PositionField {
   LV2_URID key;
@@ -61,14 +53,14 @@ void read_position(BlockTime* b, const Lv2Urids* u, const uint8_t* props, uint64
   constexpr uint64_t header = sizeof(LV2_Atom_Property_Body);
   while (left >= header) {
     const auto* prop = reinterpret_cast<const LV2_Atom_Property_Body*>(props);
-    if (!fits(header, prop->value.size, left)) return;
+    if (!lv2_item_fits(header, prop->value.size, left)) return;
     for (const PositionField& f : fields) {
       if (prop->key != f.key || (seen & f.bit)) continue;
       seen |= f.bit;
       if (read_body(&prop->value, f.out, f.size)) b->found |= f.bit;
       break;
     }
-    const uint64_t n = step(header, prop->value.size);
+    const uint64_t n = lv2_item_step(header, prop->value.size);
     if (n >= left) return;
     props += n;
     left -= n;
@@ -86,21 +78,9 @@ void read_event(BlockTime* b, const Lv2Urids* u, const LV2_Atom_Event* ev) {
   read_position(b, u, props, body.size - sizeof(LV2_Atom_Object_Body));
 }
 
-// The sequence's size counts its 8-byte body header and then the events. Timestamps are not
-// used: the engine takes the transport once per block.
+// Timestamps are not used: the engine takes the transport once per block.
 void read_events(BlockTime* b, const Lv2Urids* u, const LV2_Atom_Sequence* seq) {
-  const auto* events = reinterpret_cast<const uint8_t*>(&seq->body + 1);
-  uint64_t left = seq->atom.size - sizeof(LV2_Atom_Sequence_Body);
-  constexpr uint64_t header = sizeof(LV2_Atom_Event);
-  while (left >= header) {
-    const auto* ev = reinterpret_cast<const LV2_Atom_Event*>(events);
-    if (!fits(header, ev->body.size, left)) return;
-    read_event(b, u, ev);
-    const uint64_t n = step(header, ev->body.size);
-    if (n >= left) return;
-    events += n;
-    left -= n;
-  }
+  lv2_sequence_for_each(seq, [&](const LV2_Atom_Event* ev) { read_event(b, u, ev); });
 }
 
 // A field that persists: changed when it was not known before or differs (NaN differs).

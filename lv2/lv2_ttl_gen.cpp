@@ -151,6 +151,7 @@ std::string plugin_data(const UiKind* ui) {
       "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
       "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n"
       "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+      "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
       "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
       "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
       "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
@@ -182,7 +183,7 @@ std::string plugin_data(const UiKind* ui) {
            false);
   add_port(&s,
            "\t\ta lv2:InputPort , atom:AtomPort ;\n\t\tatom:bufferType atom:Sequence ;\n"
-           "\t\tatom:supports time:Position ;\n"
+           "\t\tatom:supports time:Position , midi:MidiEvent ;\n"
            // run copes without it, and hosts that offer no atom ports (lv2apply) can then
            // still load the plug-in.
            "\t\tlv2:portProperty lv2:connectionOptional ;\n\t\tlv2:index 2 ;\n\t\tlv2:symbol \"events\" ;\n"

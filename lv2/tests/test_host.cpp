@@ -7,6 +7,7 @@
 
 #include <lv2/atom/forge.h>
 #include <lv2/log/log.h>
+#include <lv2/midi/midi.h>
 #include <lv2/time/time.h>
 
 #if defined(_WIN32)
@@ -194,46 +195,70 @@ void test_host_connect_all(TestHost* h, uint32_t capacity) {
     h->descriptor->connect_port(h->handle, port, &h->controls[port]);
 }
 
-void test_host_set_events(TestHost* h, const std::vector<TimeEvent>& events) {
+namespace {
+
+void forge_time(LV2_Atom_Forge& forge, UridTable* u, const TimeEvent& e) {
+  LV2_Atom_Forge_Frame obj;
+  lv2_atom_forge_object(&forge, &obj, 0, urid_of(u, LV2_TIME__Position));
+  if (e.has_speed) {
+    lv2_atom_forge_key(&forge, urid_of(u, LV2_TIME__speed));
+    lv2_atom_forge_float(&forge, e.speed);
+  }
+  if (e.has_bpm) {
+    lv2_atom_forge_key(&forge, urid_of(u, LV2_TIME__beatsPerMinute));
+    lv2_atom_forge_float(&forge, e.bpm);
+  }
+  if (e.has_beat) {
+    lv2_atom_forge_key(&forge, urid_of(u, LV2_TIME__beat));
+    lv2_atom_forge_double(&forge, e.beat);
+  }
+  if (e.has_bar) {
+    lv2_atom_forge_key(&forge, urid_of(u, LV2_TIME__bar));
+    lv2_atom_forge_long(&forge, e.bar);
+  }
+  if (e.has_bar_beat) {
+    lv2_atom_forge_key(&forge, urid_of(u, LV2_TIME__barBeat));
+    lv2_atom_forge_float(&forge, e.bar_beat);
+  }
+  if (e.has_signature) {
+    lv2_atom_forge_key(&forge, urid_of(u, LV2_TIME__beatsPerBar));
+    lv2_atom_forge_float(&forge, e.beats_per_bar);
+    lv2_atom_forge_key(&forge, urid_of(u, LV2_TIME__beatUnit));
+    lv2_atom_forge_int(&forge, e.beat_unit);
+  }
+  lv2_atom_forge_pop(&forge, &obj);
+}
+
+}  // namespace
+
+void test_host_set_sequence(TestHost* h, const std::vector<HostEvent>& events) {
   UridTable* u = &h->urids;
   LV2_Atom_Forge forge;
   lv2_atom_forge_init(&forge, &u->map);
   lv2_atom_forge_set_buffer(&forge, h->events, sizeof h->events);
   LV2_Atom_Forge_Frame seq;
   lv2_atom_forge_sequence_head(&forge, &seq, 0);
-  for (const TimeEvent& e : events) {
-    lv2_atom_forge_frame_time(&forge, 0);
-    LV2_Atom_Forge_Frame obj;
-    lv2_atom_forge_object(&forge, &obj, 0, urid_of(u, LV2_TIME__Position));
-    if (e.has_speed) {
-      lv2_atom_forge_key(&forge, urid_of(u, LV2_TIME__speed));
-      lv2_atom_forge_float(&forge, e.speed);
+  for (const HostEvent& e : events) {
+    lv2_atom_forge_frame_time(&forge, e.frames);
+    if (e.is_time) {
+      forge_time(forge, u, e.time);
+    } else {
+      lv2_atom_forge_atom(&forge, uint32_t(e.midi.size()), urid_of(u, LV2_MIDI__MidiEvent));
+      if (!e.midi.empty()) lv2_atom_forge_write(&forge, e.midi.data(), uint32_t(e.midi.size()));
     }
-    if (e.has_bpm) {
-      lv2_atom_forge_key(&forge, urid_of(u, LV2_TIME__beatsPerMinute));
-      lv2_atom_forge_float(&forge, e.bpm);
-    }
-    if (e.has_beat) {
-      lv2_atom_forge_key(&forge, urid_of(u, LV2_TIME__beat));
-      lv2_atom_forge_double(&forge, e.beat);
-    }
-    if (e.has_bar) {
-      lv2_atom_forge_key(&forge, urid_of(u, LV2_TIME__bar));
-      lv2_atom_forge_long(&forge, e.bar);
-    }
-    if (e.has_bar_beat) {
-      lv2_atom_forge_key(&forge, urid_of(u, LV2_TIME__barBeat));
-      lv2_atom_forge_float(&forge, e.bar_beat);
-    }
-    if (e.has_signature) {
-      lv2_atom_forge_key(&forge, urid_of(u, LV2_TIME__beatsPerBar));
-      lv2_atom_forge_float(&forge, e.beats_per_bar);
-      lv2_atom_forge_key(&forge, urid_of(u, LV2_TIME__beatUnit));
-      lv2_atom_forge_int(&forge, e.beat_unit);
-    }
-    lv2_atom_forge_pop(&forge, &obj);
   }
   lv2_atom_forge_pop(&forge, &seq);
+}
+
+void test_host_set_events(TestHost* h, const std::vector<TimeEvent>& events) {
+  std::vector<HostEvent> timed;
+  for (const TimeEvent& e : events) {
+    HostEvent h_event;
+    h_event.is_time = true;
+    h_event.time = e;
+    timed.push_back(h_event);
+  }
+  test_host_set_sequence(h, timed);
 }
 
 const LV2_State_Interface* test_host_state(TestHost* h) {

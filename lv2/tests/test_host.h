@@ -55,6 +55,14 @@ struct TimeEvent {
   int32_t beat_unit = 4;
 };
 
+// One event of a mixed sequence: a MIDI message's bytes, or (with is_time) a time:Position.
+struct HostEvent {
+  int64_t frames = 0;
+  std::vector<uint8_t> midi;
+  bool is_time = false;
+  TimeEvent time;
+};
+
 // How the test reaches the binary.
 enum class LoadVia { Lilv, Binary };
 
@@ -100,6 +108,8 @@ Lv2Plugin* test_host_plugin(TestHost* h);
 void test_host_connect_all(TestHost* h, uint32_t capacity);
 // An empty sequence in the event port, or one with the given time events.
 void test_host_set_events(TestHost* h, const std::vector<TimeEvent>& events);
+// A sequence of MIDI and time events, at their frames, in the given order.
+void test_host_set_sequence(TestHost* h, const std::vector<HostEvent>& events);
 
 // The plug-in's state interface (null when the plug-in does not offer one).
 const LV2_State_Interface* test_host_state(TestHost* h);
