@@ -2,11 +2,14 @@
 # Archives one built tree with scripts/package.sh, unpacks the archive into an empty folder
 # and loads both plug-ins from there: the VST3 module through our VST3 test host, the LV2
 # bundle through lilv (Linux: lv2info finds it, lv2apply renders through it) or through our
-# loader of the bundle (Windows, under Wine, which has no lilv).
-# usage: check_package.sh BUILD_DIR WORK_DIR VST3_CHECK LV2_CHECK URI [EMULATOR]
+# loader of the bundle (Windows, under Wine, which has no lilv). Given the stand-in browser
+# runtime's client DLL, the Windows checks run in a Windows of the test's own (a fresh Wine
+# prefix and a display) where that DLL is installed as the update service installs a
+# runtime, and both formats open their editor from the archive as well, the page loaded.
+# usage: check_package.sh BUILD_DIR WORK_DIR VST3_CHECK LV2_CHECK URI [EMULATOR [RUNTIME_CLIENT_DLL]]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=$1 work=$2 vst3_check=$3 lv2_check=$4 uri=$5 emulator=${6:-}
+build=$1 work=$2 vst3_check=$3 lv2_check=$4 uri=$5 emulator=${6:-} runtime_client=${7:-}
 
 rm -rf "$work"
 mkdir -p "$work/out" "$work/unpacked"
@@ -31,13 +34,74 @@ if [ -z "$emulator" ]; then
   done
 fi
 
+# The binaries travel without debug information; their symbols stay in the build tree.
+objdump=objdump
+[ -z "$emulator" ] || objdump=x86_64-w64-mingw32-objdump
+for binary in "$dir"/korvo-yawpa.vst3/Contents/*/korvo-yawpa.* "$dir"/korvo-yawpa.lv2/korvo-yawpa.{so,dll}; do
+  [ -f "$binary" ] || continue
+  ! "$objdump" -h "$binary" | grep -q '\.debug_info' || { echo "$binary carries debug information" >&2; exit 1; }
+  symbols=$build/symbols/$(basename "$(dirname "$binary")" | sed 's/^x86_64-.*/korvo-yawpa.vst3/')/$(basename "$binary").debug
+  [ -s "$symbols" ] || { echo "no symbols kept for $binary in $symbols" >&2; exit 1; }
+done
+
 # Windows programs get Windows paths: Wine maps the Unix root to drive Z:.
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 
+# A Windows of the test's own, ended on any exit: a display found free by Xvfb itself (it
+# writes the number it took to a descriptor) and a fresh Wine prefix in the work folder, so
+# that neither the editor tests' display nor any other prefix is touched.
+windows_start() {
+  export WINEPREFIX=$work/wineprefix
+  server=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+  # -noreset: the server would otherwise reset whenever its last client leaves, between the
+  # checks, and a program connecting at that moment would find no server.
+  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" >"$work/xvfb.log" 2>&1 </dev/null &
+  xvfb=$!
+  trap windows_stop EXIT
+  trap 'exit 1' INT TERM
+  for _ in $(seq 1 200); do
+    [ -s "$work/display" ] && break
+    sleep 0.05
+  done
+  [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+  export DISPLAY=":$(head -n1 "$work/display")"
+  # Without a window manager Wine waits two seconds for every visible top-level window it
+  # destroys; unmanaged windows do not. The first command also sets the prefix up.
+  "$emulator" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
+}
+# The prefix goes too, once its server has ended: it is most of a Windows install.
+windows_stop() {
+  "$server" -k 2>/dev/null || true
+  "$server" -w 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+
+# The runtime as the update service installs it for the machine: the client DLL in a
+# versioned folder, which the stable channel's entry in the 32-bit registry view names.
+runtime_install() {
+  local versioned="$work/Program Files (x86)/Microsoft/EdgeWebView/Application/120.0.2210.91"
+  mkdir -p "$versioned/EBWebView/x64"
+  cp "$runtime_client" "$versioned/EBWebView/x64/EmbeddedBrowserWebView.dll"
+  "$emulator" reg add 'HKLM\Software\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}' \
+    /v EBWebView /t REG_SZ /d "$(windows_path "$versioned")" /f /reg:32 >/dev/null
+  runtime_dll=$(windows_path "$versioned/EBWebView/x64/EmbeddedBrowserWebView.dll")
+}
+
 if [ -n "$emulator" ]; then
   case $archive in *windows-x86_64.zip) ;; *) echo "not a Windows archive: $archive" >&2; exit 1 ;; esac
-  "$emulator" "$vst3_check" "$(windows_path "$dir/korvo-yawpa.vst3/Contents/x86_64-win/korvo-yawpa.vst3")"
-  "$emulator" "$lv2_check" "$(windows_path "$dir/korvo-yawpa.lv2")"
+  vst3_module=$(windows_path "$dir/korvo-yawpa.vst3/Contents/x86_64-win/korvo-yawpa.vst3")
+  lv2_bundle=$(windows_path "$dir/korvo-yawpa.lv2")
+  if [ -z "$runtime_client" ]; then
+    "$emulator" "$vst3_check" "$vst3_module"
+    "$emulator" "$lv2_check" "$lv2_bundle"
+  else
+    windows_start
+    runtime_install
+    "$emulator" "$vst3_check" "$vst3_module" --editor "$runtime_dll"
+    "$emulator" "$lv2_check" "$lv2_bundle" --editor "$runtime_dll"
+  fi
 else
   case $archive in *linux-x86_64.tar.gz) ;; *) echo "not a Linux archive: $archive" >&2; exit 1 ;; esac
   "$vst3_check" "$dir/korvo-yawpa.vst3/Contents/x86_64-linux/korvo-yawpa.so"
