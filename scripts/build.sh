@@ -12,6 +12,6 @@ for preset in linux windows; do
   cmake --build --preset "$preset" -j "$jobs"
 done
 for preset in windows linux; do
-  echo "package: $(bash scripts/package.sh "build/$preset" dist)"
+  bash scripts/package.sh "build/$preset" dist | sed 's/^/package: /'
 done
 bash scripts/demo.sh build/linux

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Writes the release archives: one for Windows x86-64 and one for Linux x86-64, each holding
-# both bundles (korvo-yawpa.vst3 and korvo-yawpa.lv2, on Linux with the editor process
-# yawpa-editor beside each binary) and a short install note.
+# Writes the releases: for Windows x86-64 an installer and a zip, for Linux x86-64 a Debian
+# package and a tar.gz. Each archive holds both bundles (korvo-yawpa.vst3 and korvo-yawpa.lv2,
+# on Linux with the editor process yawpa-editor beside each binary) and a short install note;
+# the tar.gz also an install.sh for the user's own plug-in folders.
 # Usage: scripts/package.sh                  builds both targets, writes dist/
-#        scripts/package.sh BUILD_DIR OUT_DIR  archives one built tree into OUT_DIR
+#        scripts/package.sh BUILD_DIR OUT_DIR  packages one built tree into OUT_DIR
 # The version in the archive names is the CMake project version the tree was built with.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,6 +21,8 @@ binary inside it) into the folder your host scans, then let the host rescan its 
 EOF
   if [ "$system" = Windows ]; then
     cat <<'EOF'
+(korvo-yawpa-<version>-windows-x86_64-setup.exe, beside this archive, does it for you.)
+
   korvo-yawpa.vst3   into  C:\Program Files\Common Files\VST3
   korvo-yawpa.lv2    into  %COMMONPROGRAMFILES%\LV2  (all users) or  %APPDATA%\LV2  (you only)
 
@@ -33,6 +36,9 @@ EOF
     cat <<'EOF'
   korvo-yawpa.vst3   into  ~/.vst3  (you only) or  /usr/lib/vst3  (all users)
   korvo-yawpa.lv2    into  ~/.lv2   (you only) or  /usr/lib/lv2   (all users)
+
+./install.sh copies both into your own folders, ./install.sh --uninstall removes them again.
+On Debian and Ubuntu the package korvo-yawpa_<version>_amd64.deb installs for all users.
 
 The editor is shown by yawpa-editor, beside the plug-in in both bundles (keep it there), with
 WebKitGTK 4.1 and GTK 3: on Debian and Ubuntu the package libwebkit2gtk-4.1-0 (it brings
@@ -62,13 +68,16 @@ strip_debug_information() {  # system stage_dir build_dir
     [ -f "$stage/$binary" ] || continue  # an editor process the tree did not build: warned above
     symbols=$build/symbols/${binary%%/*}/$(basename "$binary").debug
     mkdir -p "$(dirname "$symbols")"
-    "$objcopy" --only-keep-debug "$stage/$binary" "$symbols"
+    # Written beside and renamed: two packagings of one tree (the tests run several) may meet.
+    "$objcopy" --only-keep-debug "$stage/$binary" "$symbols.$$"
+    mv -f "$symbols.$$" "$symbols"
     "$objcopy" --strip-debug --add-gnu-debuglink="$symbols" "$stage/$binary"
   done
 }
 
-# Archives one built tree: OUT_DIR/korvo-yawpa-<version>-<system>-x86_64.(zip|tar.gz), whose
-# single top folder holds the two bundles and INSTALL.txt. Prints the archive's path.
+# Packages one built tree: OUT_DIR/korvo-yawpa-<version>-<system>-x86_64.(zip|tar.gz), whose
+# single top folder holds the two bundles and INSTALL.txt (and install.sh on Linux), and beside
+# it the installer (Windows, ...-setup.exe) or the Debian package (Linux). Prints each path.
 package_tree() {  # build_dir out_dir
   local build=$1 out=$2 version system format suffix
   version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
@@ -99,14 +108,21 @@ package_tree() {  # build_dir out_dir
   cp -R "$vst3" "$lv2" "$stage/$name/"
   strip_debug_information "$system" "$stage/$name" "$(cd "$build" && pwd)"
   install_note "$system" "$version" >"$stage/$name/INSTALL.txt"
+  [ "$system" = Linux ] && cp "$root/packaging/linux/install.sh" "$stage/$name/install.sh"
   rm -f "$out/$name.$suffix"
   if [ "$format" = zip ]; then
     (cd "$stage" && cmake -E tar cf "$out/$name.$suffix" --format=zip "$name")
   else
     (cd "$stage" && cmake -E tar czf "$out/$name.$suffix" --format=gnutar "$name")
   fi
-  rm -rf "$stage"
   echo "$out/$name.$suffix"
+  if [ "$system" = Windows ]; then
+    bash "$root/packaging/windows/make_installer.sh" "$stage/$name" "$version" "$out/$name-setup.exe"
+    echo "$out/$name-setup.exe"
+  else
+    bash "$root/packaging/linux/make_deb.sh" "$stage/$name" "$version" "$out"
+  fi
+  rm -rf "$stage"
 }
 
 if [ $# -eq 2 ]; then
@@ -125,5 +141,5 @@ for preset in windows linux; do
   cmake --build --preset "$preset" -j "$(nproc)"
 done
 for preset in windows linux; do
-  echo "package: $(package_tree "build/$preset" dist)"
+  package_tree "build/$preset" dist | sed 's/^/package: /'
 done

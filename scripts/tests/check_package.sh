@@ -13,15 +13,16 @@ build=$1 work=$2 vst3_check=$3 lv2_check=$4 uri=$5 emulator=${6:-} runtime_clien
 
 rm -rf "$work"
 mkdir -p "$work/out" "$work/unpacked"
-archive=$(bash "$root/scripts/package.sh" "$build" "$work/out")
+archive=$(bash "$root/scripts/package.sh" "$build" "$work/out" | grep -E '\.(zip|tar\.gz)$')
 (cd "$work/unpacked" && cmake -E tar xf "$archive")
 
-# One top folder holding exactly the two bundles and the note.
+# One top folder holding exactly the two bundles and the note (and on Linux the install script).
 top=$(ls "$work/unpacked")
 [ "$(echo "$top" | wc -l)" -eq 1 ] || { echo "more than one top folder: $top" >&2; exit 1; }
 dir=$work/unpacked/$top
-[ "$(cd "$dir" && ls | tr '\n' ' ')" = "INSTALL.txt korvo-yawpa.lv2 korvo-yawpa.vst3 " ] ||
-  { echo "unexpected contents: $(ls "$dir")" >&2; exit 1; }
+contents="INSTALL.txt korvo-yawpa.lv2 korvo-yawpa.vst3 "
+[ -n "$emulator" ] || contents="INSTALL.txt install.sh korvo-yawpa.lv2 korvo-yawpa.vst3 "
+[ "$(cd "$dir" && ls | tr '\n' ' ')" = "$contents" ] || { echo "unexpected contents: $(ls "$dir")" >&2; exit 1; }
 grep -q "korvo-yawpa.vst3" "$dir/INSTALL.txt"
 # The editor's page travels in both bundles, where the editor looks for it.
 for page in korvo-yawpa.vst3/Contents/Resources/index.html korvo-yawpa.lv2/index.html; do
@@ -116,4 +117,24 @@ else
   [ -s "$work/out.wav" ] || { echo "lv2apply wrote nothing" >&2; exit 1; }
   ! cmp -s "$work/in.wav" "$work/out.wav" || { echo "lv2apply left the sound unchanged" >&2; exit 1; }
   echo "lilv loads and renders through $dir/korvo-yawpa.lv2"
+
+  # install.sh puts both bundles into the user's own folders, where hosts find them, and
+  # --uninstall takes exactly them away again, leaving what the user added.
+  home=$work/home
+  mkdir -p "$home/.lv2/other.lv2"
+  HOME=$home sh "$dir/install.sh" >/dev/null
+  diff -r "$dir/korvo-yawpa.vst3" "$home/.vst3/korvo-yawpa.vst3" && diff -r "$dir/korvo-yawpa.lv2" "$home/.lv2/korvo-yawpa.lv2" ||
+    { echo "install.sh did not copy the bundles whole" >&2; exit 1; }
+  "$vst3_check" "$home/.vst3/korvo-yawpa.vst3/Contents/x86_64-linux/korvo-yawpa.so" >/dev/null
+  info=$(LV2_PATH=$home/.lv2 lv2info "$uri" 2>>"$work/lv2info.log")
+  case $info in *"$home/.lv2/korvo-yawpa.lv2/korvo-yawpa.so"*) ;;
+    *) echo "lilv does not find the plug-in installed in $home/.lv2" >&2; exit 1 ;;
+  esac
+  echo mine >"$home/.vst3/korvo-yawpa.vst3/Contents/my-notes.txt"
+  HOME=$home sh "$dir/install.sh" --uninstall >/dev/null
+  [ ! -e "$home/.lv2/korvo-yawpa.lv2" ] || { echo "install.sh --uninstall left the LV2 bundle" >&2; exit 1; }
+  [ "$(cd "$home/.vst3" && find . -type f)" = "./korvo-yawpa.vst3/Contents/my-notes.txt" ] ||
+    { echo "install.sh --uninstall left or took the wrong files: $(cd "$home/.vst3" && find .)" >&2; exit 1; }
+  [ -d "$home/.lv2/other.lv2" ] || { echo "install.sh --uninstall took another plug-in" >&2; exit 1; }
+  echo "install.sh installs into $home and uninstalls again"
 fi

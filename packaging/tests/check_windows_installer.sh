@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The Windows installer under Wine, each case in a fresh prefix of its own: a silent install
+# for all users and one for the current user put every file of the zip where hosts scan
+# (compared file by file), register an uninstaller in the programs list, and leave plug-ins
+# that our VST3 host and our LV2 loader load from there; the uninstaller removes exactly what
+# was installed, its entry too, and leaves what a user added. An install over an older
+# version replaces its binaries.
+# usage: check_windows_installer.sh BUILD_DIR WORK_DIR VST3_CHECK LV2_CHECK WINE_RUN
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=$1 work=$2 vst3_check=$3 lv2_check=$4 wine_run=$5
+server=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+export WINEDEBUG=-all
+
+rm -rf "$work"
+mkdir -p "$work/out" "$work/zip"
+bash "$root/scripts/package.sh" "$build" "$work/out" >"$work/package.log"
+zip=$(ls "$work"/out/*-windows-x86_64.zip)
+setup=$(ls "$work"/out/*-windows-x86_64-setup.exe)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
+(cd "$work/zip" && cmake -E tar xf "$zip")
+shipped=$(ls -d "$work"/zip/*/)
+
+fail() { echo "installer: $*" >&2; exit 1; }
+windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
+
+# A fresh prefix for one case; ended (its server and files) when the next starts or the
+# script exits.
+prefix_start() {  # name
+  prefix_stop
+  export WINEPREFIX=$work/prefix-$1
+  bash "$wine_run" cmd /c ver >/dev/null
+}
+prefix_stop() {
+  [ -n "${WINEPREFIX:-}" ] || return 0
+  "$server" -k 2>/dev/null || true
+  "$server" -w 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+  unset WINEPREFIX
+}
+trap prefix_stop EXIT
+
+# Runs a Windows program of the prefix and waits for every process it started (an
+# uninstaller copies itself elsewhere and runs from there).
+run() {
+  bash "$wine_run" "$@"
+  "$server" -w
+}
+unix_path() { bash "$wine_run" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+user_folder() { unix_path "$(bash "$wine_run" cmd /c "echo %$1%" | tr -d '\r')"; }
+
+# Every file of the zip's bundle, and no other, is in the installed bundle, with its bytes.
+same_tree() {  # bundle installed_folder
+  diff -r "$shipped/$1" "$2/$1" >"$work/diff.log" || { cat "$work/diff.log" >&2; fail "$2/$1 differs from the zip"; }
+}
+
+# The programs list's entry says what, which version and whose.
+entry_holds() {  # root key
+  local entry
+  entry=$(bash "$wine_run" reg query "$1\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Korvo.DIGITAL Yawpa" | tr -d '\r')
+  for want in "DisplayName    REG_SZ    Yawpa" "DisplayVersion    REG_SZ    $version" \
+              "Publisher    REG_SZ    Korvo.DIGITAL" "EstimatedSize    REG_DWORD" "UninstallString    REG_SZ"; do
+    case $entry in *"$want"*) ;; *) echo "$entry" >&2; fail "the programs list's entry lacks: $want" ;; esac
+  done
+}
+entry_gone() {  # root
+  ! bash "$wine_run" reg query "$1\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Korvo.DIGITAL Yawpa" \
+    >/dev/null 2>&1 || fail "the uninstaller left its entry in $1"
+}
+
+# The plug-ins load from where they were installed.
+plugins_load() {  # vst3_folder lv2_folder
+  bash "$wine_run" "$vst3_check" "$(windows_path "$1/korvo-yawpa.vst3/Contents/x86_64-win/korvo-yawpa.vst3")" >/dev/null
+  bash "$wine_run" "$lv2_check" "$(windows_path "$2/korvo-yawpa.lv2")" >/dev/null
+}
+
+# Uninstalling removes every installed file, keeps the user's, and the entry goes.
+uninstall_keeps_only_the_users() {  # vst3_folder lv2_folder uninstaller root mode
+  local vst3=$1 lv2=$2 file
+  echo "my settings" >"$vst3/korvo-yawpa.vst3/Contents/Resources/my-notes.txt"
+  echo "another plug-in" >"$lv2/other.txt"
+  run "$3" /S "/$5"
+  for file in $(cd "$shipped" && find korvo-yawpa.vst3 -type f); do [ ! -e "$vst3/$file" ] || fail "$vst3/$file was left"; done
+  for file in $(cd "$shipped" && find korvo-yawpa.lv2 -type f); do [ ! -e "$lv2/$file" ] || fail "$lv2/$file was left"; done
+  [ -f "$vst3/korvo-yawpa.vst3/Contents/Resources/my-notes.txt" ] || fail "the user's file in the bundle was removed"
+  [ -f "$lv2/other.txt" ] || fail "another plug-in's file was removed"
+  [ ! -e "$(unix_path "$3")" ] || fail "the uninstaller was left"
+  entry_gone "$4"
+}
+
+# ---- all users, over an older version ----
+prefix_start all-users
+# The older version: another version number, and binaries that differ from today's.
+older=$work/older/$(basename "$shipped")
+mkdir -p "$work/older"
+cp -R "$shipped" "$older"
+printf 'older' >>"$older/korvo-yawpa.lv2/korvo-yawpa.dll"
+bash "$root/packaging/windows/make_installer.sh" "$older" 1.0.0.0 "$work/older/setup.exe" 2>"$work/older.log"
+run "$work/older/setup.exe" /S /AllUsers
+common=$(user_folder COMMONPROGRAMFILES)
+! cmp -s "$common/LV2/korvo-yawpa.lv2/korvo-yawpa.dll" "$shipped/korvo-yawpa.lv2/korvo-yawpa.dll" ||
+  fail "the older version's binary was not installed"
+run "$setup" /S /AllUsers
+same_tree korvo-yawpa.vst3 "$common/VST3"
+same_tree korvo-yawpa.lv2 "$common/LV2"
+entry_holds HKLM
+plugins_load "$common/VST3" "$common/LV2"
+uninstall_keeps_only_the_users "$common/VST3" "$common/LV2" 'C:\Program Files\Korvo.DIGITAL\Yawpa\uninstall.exe' HKLM AllUsers
+echo "installer: all users: installed over $version's predecessor, loaded, uninstalled"
+
+# ---- the current user only ----
+prefix_start current-user
+run "$setup" /S /CurrentUser
+vst3=$(user_folder LOCALAPPDATA)/Programs/Common/VST3
+lv2=$(user_folder APPDATA)/LV2
+same_tree korvo-yawpa.vst3 "$vst3"
+same_tree korvo-yawpa.lv2 "$lv2"
+[ ! -e "$(user_folder COMMONPROGRAMFILES)/VST3/korvo-yawpa.vst3" ] || fail "a per-user install wrote the system's folder"
+entry_holds HKCU
+entry_gone HKLM
+plugins_load "$vst3" "$lv2"
+uninstall_keeps_only_the_users "$vst3" "$lv2" "$(bash "$wine_run" cmd /c 'echo %LOCALAPPDATA%' | tr -d '\r')\\Programs\\Korvo.DIGITAL\\Yawpa\\uninstall.exe" \
+  HKCU CurrentUser
+echo "installer: current user: installed, loaded, uninstalled"
