@@ -7,20 +7,14 @@
 set -euo pipefail
 lv2=$1 uri=$2 snap=$3 out=$4
 mkdir -p "$out"
-export JACK_DEFAULT_SERVER=yawpa-test-$$ JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
-jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$out/jackd.log" 2>&1 &
-jack=$!
+. "$(dirname "$0")/jack_dummy.sh"
 jalv=
 cleanup() {
-  [ -z "$jalv" ] || kill "$jalv" 2>/dev/null || true
-  kill "$jack" 2>/dev/null || true
-  wait 2>/dev/null || true
+  [ -z "$jalv" ] || stop_within "$jalv"
+  jack_dummy_stop
 }
 trap cleanup EXIT
-for _ in $(seq 1 100); do
-  jack_lsp >/dev/null 2>&1 && break
-  sleep 0.1
-done
+jack_dummy_start "$out/jackd.log"
 LV2_PATH=$lv2 jalv.gtk3 "$uri" >"$out/jalv.log" 2>&1 &
 jalv=$!
 # jalv titles its window with the plug-in's name.

@@ -8,25 +8,21 @@
 set -euo pipefail
 lv2=$1 uri=$2 pedal=$3 out=$4
 mkdir -p "$out"
-export JACK_DEFAULT_SERVER=yawpa-pedal-$$ JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
-jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$out/jackd.log" 2>&1 &
-jack=$!
+. "$(dirname "$0")/jack_dummy.sh"
 jalv=
 cleanup() {
   exec 7>&- 2>/dev/null || true
-  [ -z "$jalv" ] || kill "$jalv" 2>/dev/null || true
-  kill "$jack" 2>/dev/null || true
-  wait 2>/dev/null || true
+  [ -z "$jalv" ] || stop_within "$jalv"
+  jack_dummy_stop
 }
 trap cleanup EXIT
-for _ in $(seq 1 100); do
-  jack_lsp >/dev/null 2>&1 && break
-  sleep 0.1
-done
+jack_dummy_start "$out/jackd.log"
 # jalv's console reads its commands from a pipe that the script holds open, so it runs on.
 rm -f "$out/commands"
 mkfifo "$out/commands"
-LV2_PATH=$lv2 jalv -n yawpa -x -c position=50 "$uri" <"$out/commands" >"$out/jalv.log" 2>&1 &
+# Its output goes to a file, which stdio would fill in large blocks: line by line instead, so
+# that each answer can be read as soon as it is given.
+LV2_PATH=$lv2 stdbuf -oL -eL jalv -n yawpa -x -c position=50 "$uri" <"$out/commands" >"$out/jalv.log" 2>&1 &
 jalv=$!
 exec 7>"$out/commands"
 for _ in $(seq 1 100); do

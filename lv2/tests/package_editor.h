@@ -6,6 +6,8 @@
 // [test code; host UI thread]
 #pragma once
 
+#include <cstring>
+
 #if defined(_WIN32)
 
 #include <windows.h>
@@ -71,3 +73,21 @@ inline bool released(const std::string& dll) { return GetModuleHandleW(widen(dll
 }  // namespace package_editor
 
 #endif  // _WIN32
+
+namespace package_editor {
+
+// The editor check opens Windows windows: elsewhere --editor is no argument.
+#if defined(_WIN32)
+constexpr bool kEditorCheck = true;
+#else
+constexpr bool kEditorCheck = false;
+#endif
+
+// The runtime client DLL after --editor, "" without it, or null for arguments that are
+// neither: what both checks' command lines take after the plug-in's path.
+inline const char* editor_argument(int argc, char** argv) {
+  if (kEditorCheck && argc == 4 && std::strcmp(argv[2], "--editor") == 0) return argv[3];
+  return argc == 2 ? "" : nullptr;
+}
+
+}  // namespace package_editor

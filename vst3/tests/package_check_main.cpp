@@ -70,23 +70,10 @@ std::string editor_works(HostModule* m, const std::string& module, const std::st
 
 #endif  // _WIN32
 
-// The editor check opens Windows windows: elsewhere --editor is no argument.
-#if defined(_WIN32)
-constexpr bool kEditorCheck = true;
-#else
-constexpr bool kEditorCheck = false;
-#endif
-
-// The runtime client DLL after --editor, "" without it, or null for arguments that are neither.
-const char* editor_argument(int argc, char** argv) {
-  if (kEditorCheck && argc == 4 && std::strcmp(argv[2], "--editor") == 0) return argv[3];
-  return argc == 2 ? "" : nullptr;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* runtime_dll = editor_argument(argc, argv);
+  const char* runtime_dll = package_editor::editor_argument(argc, argv);
   if (!runtime_dll) {
     std::fprintf(stderr, "usage: vst3_package_check <module file> [--editor <runtime client DLL> (Windows)]\n");
     return 2;
