@@ -35,6 +35,52 @@ async function drag(editor, key, dy, {shift = false} = {}) {
   await editor.page.mouse.up();
 }
 
+// The readouts of the outputs change many times a second; a live region among them would
+// make a screen reader announce them without pause. None is one, explicitly or by its role.
+test("no readout of an output is a live region", async ({editor}) => {
+  const live = await editor.page.evaluate(() => Array.from(document.querySelectorAll(
+      "[aria-live], output, [role=status], [role=log], [role=timer], [role=marquee], [role=alert]"))
+      .filter((e) => (e.getAttribute("aria-live") || "polite") !== "off")
+      .map((e) => e.id || e.className || e.tagName));
+  expect(live).toEqual([]);
+});
+
+// Every visible knob and slider takes the mouse where it is drawn: nothing is laid over it,
+// whichever controls the LFO's sync shows as applying. A drag from its centre, up or (for a
+// control at its top) down, begins a gesture of its own index.
+test("every knob and slider takes a drag from its centre, with the LFO's sync off and on", async ({editor}) => {
+  const params = await editor.page.evaluate(() => YAWPA_PARAMS);
+  const sync = params.find((p) => p.key === "lfo_sync");
+  const hex = (i) => i.toString(16).padStart(8, "0");
+  for (const on of [0, 1]) {
+    await editor.deliver(message("s", sync.index, bitsOf(on)));
+    for (const p of params.filter((q) => !q.output)) {
+      const slider = editor.page.locator(`.control[data-key="${p.key}"] [role=slider]`);
+      if (!(await slider.count())) continue;  // a switch
+      const box = await slider.boundingBox();
+      const x = box.x + box.width / 2, y = box.y + box.height / 2;
+      const owner = await editor.page.evaluate(([px, py]) => {
+        const hit = document.elementFromPoint(px, py);
+        const control = hit && hit.closest(".control");
+        return control ? control.dataset.key : (hit ? hit.id || hit.className || hit.tagName : "nothing");
+      }, [x, y]);
+      expect(owner, `what lies on ${p.key}'s centre, sync ${on}`).toBe(p.key);
+      let sent = [];
+      for (const dy of [40, -40]) {
+        await editor.clear();
+        await editor.page.mouse.move(x, y);
+        await editor.page.mouse.down();
+        await editor.page.mouse.move(x, y - dy / 2);
+        await editor.page.mouse.move(x, y - dy);
+        await editor.page.mouse.up();
+        sent = await editor.gestures();
+        if (sent.length) break;
+      }
+      expect(sent[0], `${p.key} dragged, sync ${on}`).toMatch(new RegExp(`^b ${hex(p.index)} `));
+    }
+  }
+});
+
 test.describe("gestures send b, s, e with the index and the float bits", () => {
   test("a knob drag: 200 px is the whole travel, Shift a tenth of it", async ({editor}) => {
     await editor.clear();
