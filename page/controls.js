@@ -14,6 +14,7 @@ var YawpaControls = (function () {
   var KEY_PAGE = 0.1;          // travel per Page Up or Page Down
   var WHEEL_PIXELS = 100;      // one wheel notch, in the wheel event's pixels
   var WHEEL_GESTURE_MS = 300;  // a wheel gesture ends this long after the last notch
+  var DETENT_TRAVEL = 0.02;    // a drag within this travel of a detent rests on it
   var SVG = "http://www.w3.org/2000/svg";
 
   var controls = [];
@@ -100,21 +101,48 @@ var YawpaControls = (function () {
 
   function reset(c) { edit(c, YawpaFormat.snap(c.param, c.param.def)); }
 
-  function stepped(c, travelStep, integerStep) {
+  // --- Detents: the values a morph rests on (the LFO's pure shapes). A key or a wheel notch
+  // that would pass one stops on it, and a drag near one rests there; fine moves (Shift) pass
+  // them, so that every value between stays reachable.
+
+  function detents(param) { return YawpaFormat.detents(param); }
+
+  // The value a step from `from` to `to` gives: the first detent it passes on the way, if any.
+  function stopAtDetent(param, from, to) {
+    var ds = detents(param);
+    for (var k = 0; k < ds.length; ++k) {
+      var d = to > from ? ds[k] : ds[ds.length - 1 - k];
+      if ((to > from && d > from && d < to) || (to < from && d < from && d > to)) return d;
+    }
+    return to;
+  }
+
+  // A dragged value near a detent rests on it.
+  function restOnDetent(param, v) {
+    var ds = detents(param), t = YawpaFormat.toTravel(param, v);
+    for (var k = 0; k < ds.length; ++k) {
+      if (Math.abs(YawpaFormat.toTravel(param, ds[k]) - t) < DETENT_TRAVEL) return ds[k];
+    }
+    return v;
+  }
+
+  function stepped(c, travelStep, integerStep, fine) {
     if (c.param.kind === "integer") {
       var base = c.value === c.value ? c.value : c.param.def;
       return YawpaFormat.snap(c.param, base + integerStep);
     }
-    return YawpaFormat.fromTravel(c.param, travelOf(c) + travelStep);
+    var from = c.value === c.value ? c.value : c.param.def;
+    var to = YawpaFormat.fromTravel(c.param, travelOf(c) + travelStep);
+    return fine ? to : YawpaFormat.snap(c.param, stopAtDetent(c.param, from, to));
   }
 
   var keyActions = {
-    ArrowUp: function (c, f) { return stepped(c, KEY_STEP * f, 1); },
-    ArrowRight: function (c, f) { return stepped(c, KEY_STEP * f, 1); },
-    ArrowDown: function (c, f) { return stepped(c, -KEY_STEP * f, -1); },
-    ArrowLeft: function (c, f) { return stepped(c, -KEY_STEP * f, -1); },
-    PageUp: function (c) { return stepped(c, KEY_PAGE, 3); },
-    PageDown: function (c) { return stepped(c, -KEY_PAGE, -3); },
+    ArrowUp: function (c, f) { return stepped(c, KEY_STEP * f, 1, f !== 1); },
+    ArrowRight: function (c, f) { return stepped(c, KEY_STEP * f, 1, f !== 1); },
+    ArrowDown: function (c, f) { return stepped(c, -KEY_STEP * f, -1, f !== 1); },
+    ArrowLeft: function (c, f) { return stepped(c, -KEY_STEP * f, -1, f !== 1); },
+    PageUp: function (c, f) { return stepped(c, KEY_PAGE, 3, f !== 1); },
+    PageDown: function (c, f) { return stepped(c, -KEY_PAGE, -3, f !== 1); },
     Home: function (c) { return YawpaFormat.snap(c.param, c.param.min); },
     End: function (c) { return YawpaFormat.snap(c.param, c.param.max); },
   };
@@ -148,7 +176,7 @@ var YawpaControls = (function () {
       g.notches -= whole;
       if (whole) moveGesture(c, stepped(c, 0, whole));
     } else {
-      moveGesture(c, YawpaFormat.fromTravel(c.param, travelOf(c) + notches * KEY_STEP * (e.shiftKey ? FINE : 1)));
+      moveGesture(c, stepped(c, notches * KEY_STEP * (e.shiftKey ? FINE : 1), 0, e.shiftKey));
     }
     clearTimeout(g.timer);
     g.timer = setTimeout(function () { finishGesture(c); }, WHEEL_GESTURE_MS);
@@ -171,7 +199,8 @@ var YawpaControls = (function () {
     g.y = e.clientY;
     g.travel += dy / c.dragPixels(c) * (e.shiftKey ? FINE : 1);
     g.travel = g.travel < 0 ? 0 : g.travel > 1 ? 1 : g.travel;
-    moveGesture(c, YawpaFormat.fromTravel(c.param, g.travel));
+    var v = YawpaFormat.fromTravel(c.param, g.travel);
+    moveGesture(c, e.shiftKey ? v : YawpaFormat.snap(c.param, restOnDetent(c.param, v)));
   }
 
   function onPointerEnd(c) {

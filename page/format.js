@@ -15,18 +15,31 @@ var YawpaFormat = (function () {
     return v > 0 && s !== fixed(0, d) ? "+" + s : s;
   }
 
-  function waveformText(v) {
+  // The LFO's shape morphs between its four pure shapes (1 to 4): a pure one by its name, a
+  // morph by the two it lies between and how far it is on the way, "Sine>Tri 45%".
+  function waveformParts(v) {
     var names = YAWPA_WAVEFORM_NAMES;
     var low = Math.floor(v);
-    if (v === low) return names[low - 1];
-    return fixed(v, 2);
+    if (v === low || low >= names.length) return {pure: names[Math.min(low, names.length) - 1]};
+    return {from: names[low - 1], to: names[low], percent: fixed((v - low) * 100, 0)};
+  }
+
+  function waveformText(v) {
+    var p = waveformParts(v);
+    return p.pure || p.from.slice(0, 3) + "\u203a" + p.to.slice(0, 3) + " " + p.percent + "%";
   }
 
   function waveformSpoken(v) {
-    var names = YAWPA_WAVEFORM_NAMES;
-    var low = Math.floor(v);
-    if (v === low || low >= names.length) return names[Math.min(low, names.length) - 1];
-    return fixed(v, 2) + ", between " + names[low - 1] + " and " + names[low];
+    var p = waveformParts(v);
+    return p.pure || p.percent + " percent of the way from " + p.from + " to " + p.to;
+  }
+
+  // The values a control rests on between its ends: the LFO's pure shapes.
+  function detents(param) {
+    if (param.key !== "lfo_waveform") return [];
+    var ds = [];
+    for (var k = 1; k <= YAWPA_WAVEFORM_NAMES.length; ++k) ds.push(k);
+    return ds;
   }
 
   // Texts by state key where the unit alone does not say it; the rest go by unit.
@@ -87,5 +100,6 @@ var YawpaFormat = (function () {
     return Math.fround(clamp(param, v));
   }
 
-  return {text: text, spoken: spoken, clamp: clamp, toTravel: toTravel, fromTravel: fromTravel, snap: snap};
+  return {text: text, spoken: spoken, clamp: clamp, toTravel: toTravel, fromTravel: fromTravel, snap: snap,
+          detents: detents};
 })();

@@ -142,6 +142,49 @@ test.describe("gestures send b, s, e with the index and the float bits", () => {
     });
   }
 
+  // The LFO's shape rests on its pure shapes: keys, notches and drags that would pass one stop
+  // on it; Shift passes. Morphs read as the two shapes and the way between them.
+  const detentCases = [
+    {from: 1.99, press: "ArrowUp", value: 2, text: "Triangle"},
+    {from: 1.9, press: "PageUp", value: 2, text: "Triangle"},
+    {from: 3.2, press: "PageDown", value: 3, text: "Square"},
+    {from: 2, press: "ArrowUp", value: 2.03, text: "Tri\u203aSqu 3%"},
+    {from: 1.999, press: "Shift+ArrowUp", near: 2.002, text: "Tri\u203aSqu 0%"},
+    {from: 3.99, press: "Shift+ArrowDown", near: 3.987, text: "Squ\u203aRan 99%"},
+    {from: 1.9, drag: 10, value: 2, text: "Triangle"},
+    {from: 1.9, drag: 50, shift: true, near: 1.975, text: "Sin\u203aTri 98%"},
+  ];
+  for (const c of detentCases) {
+    test(`the shape from ${c.from}: ${c.press || (c.shift ? "a fine drag" : "a drag")}`, async ({editor}) => {
+      const index = (await editor.page.evaluate(() => YAWPA_PARAMS)).find((p) => p.key === "lfo_waveform").index;
+      await editor.deliver(message("s", index, bitsOf(c.from)));
+      await editor.clear();
+      if (c.press) {
+        await editor.input("lfo_waveform").focus();
+        await editor.page.keyboard.press(c.press);
+      } else {
+        await drag(editor, "lfo_waveform", c.drag, {shift: c.shift});
+      }
+      const sent = await editor.gestures();
+      const last = sent[sent.length - 1];
+      if (c.near === undefined) {
+        expect(last).toBe(message("e", index, bitsOf(c.value)));
+      } else {  // a fine move lands between the shapes, wherever the arithmetic puts it
+        const bits = parseInt(last.slice(11), 16);
+        expect(new Float32Array(new Uint32Array([bits]).buffer)[0]).toBeCloseTo(c.near, 5);
+      }
+      await expect(editor.control("lfo_waveform").locator(".value")).toHaveText(c.text);
+    });
+  }
+
+  test("the shape is read by name, and a morph by the shapes it lies between", async ({editor}) => {
+    const index = (await editor.page.evaluate(() => YAWPA_PARAMS)).find((p) => p.key === "lfo_waveform").index;
+    for (const [v, spoken] of [[1, "Sine"], [4, "Random"], [1.45, "45 percent of the way from Sine to Triangle"]]) {
+      await editor.deliver(message("s", index, bitsOf(v)));
+      await expect(editor.input("lfo_waveform")).toHaveAttribute("aria-valuetext", spoken);
+    }
+  });
+
   test("a held arrow key is one gesture", async ({editor}) => {
     await editor.input("mix").focus();
     await editor.clear();
@@ -193,7 +236,8 @@ test.describe("values from the editor", () => {
     {name: "minus infinity", key: "lfo_skew", index: 22, bits: 0xff800000, text: "-100", now: "-100"},
     {name: "NaN", key: "mix", index: 1, bits: 0x7fc00000, text: "\u2014", spoken: "unknown"},
     {name: "a fractional sync rate", key: "lfo_sync_rate", index: 25, bits: bitsOf(10.4), text: "1/8 dotted"},
-    {name: "a fractional waveform", key: "lfo_waveform", index: 19, bits: bitsOf(1.4), spoken: "1.40, between Sine and Triangle"},
+    {name: "a fractional waveform", key: "lfo_waveform", index: 19, bits: bitsOf(1.4), text: "Sin\u203aTri 40%",
+     spoken: "40 percent of the way from Sine to Triangle"},
   ];
   for (const c of cases) {
     test(`${c.name} is shown sanely and never sent back`, async ({editor}) => {
