@@ -44,14 +44,34 @@
 
   function value(key) { return YawpaControls.byIndex(P[key].index).value; }
 
-  // Which controls matter now: the free rate or the synchronised ones, the mid setting.
+  // The parts that a switch turns off: the part, its switch, and what assistive technology
+  // is told of the part's other controls while it is off.
+  var SWITCHED_PARTS = [
+    {part: "voice-mid", key: "mid_on", note: "mid-off-note"},
+    {part: "lfo", key: "lfo_on", note: "lfo-off-note"},
+    {part: "env", key: "env_on", note: "env-off-note"},
+  ];
+
+  // Which controls matter now: the free rate or the synchronised ones; and a part that is off
+  // looks off (dimmed, its pictures standing still), each of its other controls described as
+  // not applying.
   function showWhatApplies() {
     var sync = value("lfo_sync") >= 0.5;
     YawpaControls.byIndex(P.lfo_free_rate.index).root.classList.toggle("inactive", sync);
     YawpaControls.byIndex(P.lfo_sync_rate.index).root.classList.toggle("inactive", !sync);
     YawpaControls.byIndex(P.lfo_sync_phase.index).root.classList.toggle("inactive", !sync);
-    $("voice-mid").classList.toggle("inactive", !(value("mid_on") >= 0.5));
+    SWITCHED_PARTS.forEach(function (s) {
+      var off = !(value(s.key) >= 0.5);
+      var part = $(s.part);
+      part.classList.toggle("off", off);
+      part.querySelectorAll("[role=slider]").forEach(function (input) {
+        if (off) input.setAttribute("aria-describedby", s.note);
+        else input.removeAttribute("aria-describedby");
+      });
+    });
   }
+
+  function lfoRuns() { return value("lfo_on") >= 0.5; }
 
   function pedalPosition() {
     if (live.mod === live.mod && performance.now() - live.modTime < MOD_FRESH_MS) return live.mod / 100;
@@ -77,7 +97,7 @@
     if (c.value === c.value) YawpaTuning.set(c.param.index, c.value);
     if (response) response.redraw();
     if (lfoShape) lfoShape.redraw();
-    if (c.param.key === "lfo_sync" || c.param.key === "mid_on") showWhatApplies();
+    if (/^(lfo_sync|mid_on|lfo_on|env_on)$/.test(c.param.key)) showWhatApplies();
   }
 
   var outputs = {
@@ -87,12 +107,15 @@
       YawpaControls.pedalShowModulation(pedal, v);
       response.redraw();
     },
+    // The LFO's phase goes on while it is off, but moves nothing: the picture stands still.
     lfo_phase: function (v) {
+      if (!lfoRuns()) return;
       live.phase = v;
       $("out-phase").textContent = YawpaFormat.text(P.lfo_phase, v);
       lfoShape.redraw();
     },
     lfo_out: function (v) {
+      if (!lfoRuns()) return;
       live.lfo = v;
       $("out-lfo").textContent = YawpaFormat.text(P.lfo_out, v);
       lfoShape.redraw();

@@ -45,6 +45,55 @@ test("no readout of an output is a live region", async ({editor}) => {
   expect(live).toEqual([]);
 });
 
+// A part its switch turned off looks off, its controls told as not applying, and comes back
+// when switched on; the LFO's picture and readouts stand still while it is off.
+test.describe("a part that is off looks and reads off", () => {
+  const parts = [
+    {part: "#voice-mid", key: "mid_on", slider: "mid_jaw", note: "Off: the mid setting does not apply."},
+    {part: "#lfo", key: "lfo_on", slider: "lfo_amount", note: "Off: the LFO does not move the pedal."},
+    {part: "#env", key: "env_on", slider: "env_attack", note: "Off: the envelope does not move the pedal."},
+  ];
+  for (const c of parts) {
+    test(`${c.key} off, then on`, async ({editor}) => {
+      const params = await editor.page.evaluate(() => YAWPA_PARAMS);
+      const index = params.find((p) => p.key === c.key).index;
+      const look = () => editor.page.evaluate(([part, key]) => {
+        const control = document.querySelector(`${part} .control[data-key="${key}"]`);
+        return {off: document.querySelector(part).classList.contains("off"),
+                face: getComputedStyle(control.querySelector(".knob-face")).opacity,
+                label: getComputedStyle(control.querySelector(".label")).color};
+      }, [c.part, c.slider]);
+      await editor.deliver(message("s", index, bitsOf(0)));
+      const off = await look();
+      expect(off.off).toBe(true);
+      expect(Number(off.face)).toBeLessThan(1);
+      await expect(editor.input(c.slider)).toHaveAccessibleDescription(c.note);
+      await expect(editor.input(c.key)).not.toHaveAttribute("aria-describedby");  // the switch itself applies
+      await editor.deliver(message("s", index, bitsOf(1)));
+      const on = await look();
+      expect(on.off).toBe(false);
+      expect(on.face).toBe("1");
+      expect(on.label).not.toBe(off.label);
+      await expect(editor.input(c.slider)).not.toHaveAccessibleDescription(c.note);
+    });
+  }
+
+  test("the LFO's readouts stand still while it is off", async ({editor}) => {
+    const params = await editor.page.evaluate(() => YAWPA_PARAMS);
+    const idx = (key) => params.find((p) => p.key === key).index;
+    await editor.deliver(message("s", idx("lfo_on"), bitsOf(0)));
+    await editor.deliver(message("s", idx("lfo_phase"), bitsOf(0.25)));
+    await editor.deliver(message("s", idx("lfo_out"), bitsOf(0.5)));
+    await expect(editor.page.locator("#out-phase")).toHaveText("0\u00b0");
+    await expect(editor.page.locator("#out-lfo")).toHaveText("0.00");
+    await editor.deliver(message("s", idx("lfo_on"), bitsOf(1)));
+    await editor.deliver(message("s", idx("lfo_phase"), bitsOf(0.25)));
+    await editor.deliver(message("s", idx("lfo_out"), bitsOf(0.5)));
+    await expect(editor.page.locator("#out-phase")).toHaveText("90\u00b0");
+    await expect(editor.page.locator("#out-lfo")).toHaveText("+0.50");
+  });
+});
+
 // Every visible knob and slider takes the mouse where it is drawn: nothing is laid over it,
 // whichever controls the LFO's sync shows as applying. A drag from its centre, up or (for a
 // control at its top) down, begins a gesture of its own index.
