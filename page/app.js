@@ -37,7 +37,7 @@
     YawpaControls.toggle(P.lfo_sync, $("lfo-switches"), "Sync");
     knobs($("lfo-knobs"), [["lfo_waveform", "Shape"], ["lfo_amount", "Amount"], ["lfo_bias", "Bias"],
                            ["lfo_skew", "Skew"], ["lfo_free_rate", "Rate"], ["lfo_sync_rate", "Sync rate"],
-                           ["lfo_sync_phase", "Phase"]]);
+                           ["lfo_sync_phase", "Offset"]]);
     YawpaControls.toggle(P.env_on, $("env-switches"), "On");
     knobs($("env-knobs"), [["env_amount", "Amount"], ["env_attack", "Attack"], ["env_release", "Release"]]);
   }

@@ -48,7 +48,8 @@ var YawpaFormat = (function () {
     lfo_sync_rate: function (v) { return YAWPA_SYNC_RATE_NAMES[Math.round(v) - 1]; },
     lfo_sync_phase: function (v) { return fixed(v, 0) + "\u00b0"; },
     lfo_skew: function (v) { return signed(v, 0); },
-    lfo_phase: function (v) { return fixed(v * 360, 0) + "\u00b0"; },
+    // A phase just below the wrap rounds to 0, never to 360.
+    lfo_phase: function (v) { return fixed(Math.round(v * 360) % 360, 0) + "\u00b0"; },
     lfo_out: function (v) { return signed(v, 2); },
     env_out: function (v) { return signed(v, 2); },
   };
@@ -67,11 +68,14 @@ var YawpaFormat = (function () {
     return f ? f(v) : fixed(v, 2);
   }
 
+  // The units as a screen reader should say them, not letter by letter.
+  var SPOKEN_UNITS = [[" %", " percent"], ["\u00b0", " degrees"], [" ms", " milliseconds"], [" Hz", " hertz"]];
+
   // What a screen reader announces: the shown text, spelt out where it is terse.
   function spoken(param, v) {
     if (v !== v) return "unknown";
     if (param.key === "lfo_waveform") return waveformSpoken(v);
-    return text(param, v).replace(" %", " percent").replace("\u00b0", " degrees");
+    return SPOKEN_UNITS.reduce(function (t, u) { return t.replace(u[0], u[1]); }, text(param, v));
   }
 
   function clamp(param, v) {

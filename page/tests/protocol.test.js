@@ -226,6 +226,21 @@ test.describe("gestures send b, s, e with the index and the float bits", () => {
     });
   }
 
+  // Units are spoken as words, and the LFO's phase never reads 360 degrees at its wrap.
+  test("values are spoken in words, and the phase wraps to 0", async ({editor}) => {
+    const params = await editor.page.evaluate(() => YAWPA_PARAMS);
+    const idx = (key) => params.find((p) => p.key === key).index;
+    for (const [key, v, spoken] of [["env_attack", 100, "100 milliseconds"], ["env_attack", 2.5, "2.5 milliseconds"],
+                                    ["lfo_free_rate", 2, "2.00 hertz"], ["lfo_sync_phase", 90, "90 degrees"],
+                                    ["mix", 40, "40 percent"]]) {
+      await editor.deliver(message("s", idx(key), bitsOf(v)));
+      await expect(editor.input(key)).toHaveAttribute("aria-valuetext", spoken);
+    }
+    await editor.deliver(message("s", idx("lfo_on"), bitsOf(1)));
+    await editor.deliver(message("s", idx("lfo_phase"), bitsOf(0.9999)));
+    await expect(editor.page.locator("#out-phase")).toHaveText("0\u00b0");
+  });
+
   test("the shape is read by name, and a morph by the shapes it lies between", async ({editor}) => {
     const index = (await editor.page.evaluate(() => YAWPA_PARAMS)).find((p) => p.key === "lfo_waveform").index;
     for (const [v, spoken] of [[1, "Sine"], [4, "Random"], [1.45, "45 percent of the way from Sine to Triangle"]]) {
