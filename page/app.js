@@ -30,7 +30,7 @@
     pedal = YawpaControls.pedal(P.position, $("pedal-area"));
     YawpaControls.knob(P.mix, $("pedal-area"), "Mix");
     voice("voice-toe", "toe");
-    YawpaControls.toggle(P.mid_on, $("voice-mid").querySelector("h3"), "On");
+    YawpaControls.toggle(P.mid_on, $("voice-mid").querySelector(".voice-head"), "On");
     voice("voice-mid", "mid");
     voice("voice-heel", "heel");
     YawpaControls.toggle(P.lfo_on, $("lfo-switches"), "On");

@@ -78,6 +78,12 @@ test.describe("a part that is off looks and reads off", () => {
     });
   }
 
+  test("each vocal setting's heading is its name alone", async ({editor}) => {
+    for (const name of ["Toe", "Mid", "Heel"]) {
+      await expect(editor.page.getByRole("heading", {name, exact: true})).toHaveCount(1);
+    }
+  });
+
   test("the LFO's readouts stand still while it is off", async ({editor}) => {
     const params = await editor.page.evaluate(() => YAWPA_PARAMS);
     const idx = (key) => params.find((p) => p.key === key).index;
