@@ -2,7 +2,8 @@
 // turns the user's gestures into the protocol's "b", "s", "e" messages and shows the values
 // the editor sends. A drag, a held key or a burst of wheel turns is one gesture: "b" with its
 // first new value, "s" for each further value, "e" with the last. A click on a switch, a
-// double-click (or Delete) that resets to the default are gestures of one value ("b", "e").
+// double-click, Ctrl- or Alt-click (or Delete) that resets to the default, a typed value are
+// gestures of one value ("b", "e"). Escape during a gesture ends it where it began.
 // While the user holds a gesture, values arriving for that control are not shown: the
 // control does not jump away under the user's hand, and the host echoes the final value.
 "use strict";
@@ -10,7 +11,12 @@
 var YawpaControls = (function () {
   var KNOB_DRAG_PIXELS = 200;  // CSS pixels of vertical drag for a knob's whole travel
   var FINE = 0.1;              // Shift: a tenth of the usual speed
-  var KEY_STEP = 0.01;         // travel per arrow key or wheel notch
+  var KEY_STEP = 0.01;         // travel per arrow key
+  // A wheel notch moves a fiftieth of the travel (50 notches end to end) on any continuous
+  // control, whatever its scale: 2 % on a percent knob, 4 % on a bipolar one, the same
+  // ratio each notch on a rate or a time. The LFO's shape stops on each pure shape on the
+  // way. An integer (the sync rate) moves one value a notch; Shift moves a tenth as far.
+  var WHEEL_STEP = 0.02;
   var KEY_PAGE = 0.1;          // travel per Page Up or Page Down
   var WHEEL_PIXELS = 100;      // one wheel notch, in the wheel event's pixels
   var WHEEL_GESTURE_MS = 300;  // a wheel gesture ends this long after the last notch
@@ -45,7 +51,8 @@ var YawpaControls = (function () {
     var p = c.param;
     var known = c.value === c.value;
     var shown = known ? YawpaFormat.clamp(p, c.value) : p.min;
-    c.valueText.textContent = YawpaFormat.text(p, c.value);
+    // A fine move shows one more decimal, so that it is seen to move at all.
+    c.valueText.textContent = YawpaFormat.text(p, c.value, Boolean(c.gesture && c.gesture.fine));
     if (c.kind === "switch") {
       c.input.setAttribute("aria-checked", known && c.value >= 0.5 ? "true" : "false");
     } else {
@@ -66,10 +73,22 @@ var YawpaControls = (function () {
 
   // --- Gestures ------------------------------------------------------------------------
 
+  // A gesture remembers the value it started from, for Escape to return to; an unknown value
+  // starts from the default, as the control's travel does.
   function startGesture(c, source) {
     if (c.gesture && c.gesture.source !== source) finishGesture(c);
-    if (!c.gesture) c.gesture = {source: source, begun: false, timer: 0};
+    if (!c.gesture) {
+      var start = c.value === c.value ? c.value : YawpaFormat.snap(c.param, c.param.def);
+      c.gesture = {source: source, begun: false, timer: 0, start: start, fine: false};
+    }
     return c.gesture;
+  }
+
+  // Whether the gesture is a fine move now; the readout follows at once.
+  function setFine(c, fine) {
+    if (c.gesture.fine === fine) return;
+    c.gesture.fine = fine;
+    render(c);
   }
 
   function moveGesture(c, v) {
@@ -88,6 +107,18 @@ var YawpaControls = (function () {
     clearTimeout(g.timer);
     c.gesture = null;
     if (g.begun) YawpaProtocol.end(c.param.index, c.value);
+    if (g.fine) render(c);  // back to the usual decimals
+  }
+
+  // Escape: the gesture ends at the value it began with, so that the host (and its undo)
+  // sees the control returned; a gesture that sent nothing yet just stops. A drag lets the
+  // pointer go, and its further moves do nothing.
+  function cancelGesture(c) {
+    var g = c.gesture;
+    if (g.begun) c.value = g.start;
+    finishGesture(c);
+    if (g.pointerId !== undefined && c.input.hasPointerCapture(g.pointerId)) c.input.releasePointerCapture(g.pointerId);
+    render(c);
   }
 
   // A complete edit of one value: a switch click, a reset.
@@ -126,13 +157,23 @@ var YawpaControls = (function () {
     return v;
   }
 
+  // Each step starts again from the single-precision value, whose travel is a little off on
+  // a log scale; the dust adds up (51 notches end to end, not 50). A travel within a hair of
+  // a whole number of steps is on it; one that is off the grid (a detent's) stays off it.
+  var GRID_DUST = 1e-5;
+
+  function onGrid(t, step) {
+    var k = Math.round(t / Math.abs(step));
+    return Math.abs(t - k * Math.abs(step)) < GRID_DUST ? k * Math.abs(step) : t;
+  }
+
   function stepped(c, travelStep, integerStep, fine) {
     if (c.param.kind === "integer") {
       var base = c.value === c.value ? c.value : c.param.def;
       return YawpaFormat.snap(c.param, base + integerStep);
     }
     var from = c.value === c.value ? c.value : c.param.def;
-    var to = YawpaFormat.fromTravel(c.param, travelOf(c) + travelStep);
+    var to = YawpaFormat.fromTravel(c.param, onGrid(travelOf(c) + travelStep, travelStep));
     return fine ? to : YawpaFormat.snap(c.param, stopAtDetent(c.param, from, to));
   }
 
@@ -148,6 +189,20 @@ var YawpaControls = (function () {
   };
 
   function onKeyDown(c, e) {
+    if (e.key === "Escape" && c.gesture) {
+      e.preventDefault();
+      cancelGesture(c);
+      return;
+    }
+    if (e.key === "Shift" && c.gesture && c.gesture.source === "drag") {
+      setFine(c, true);
+      return;
+    }
+    if (e.key === "Enter") {
+      e.preventDefault();
+      openEntry(c);
+      return;
+    }
     if (e.key === "Delete" || e.key === "Backspace") {
       e.preventDefault();
       reset(c);
@@ -157,10 +212,12 @@ var YawpaControls = (function () {
     if (!action) return;
     e.preventDefault();
     startGesture(c, "key");
+    setFine(c, e.shiftKey);
     moveGesture(c, action(c, e.shiftKey ? FINE : 1));
   }
 
   function onKeyUp(c, e) {
+    if (e.key === "Shift" && c.gesture && c.gesture.source === "drag") setFine(c, false);
     if (keyActions[e.key] && c.gesture && c.gesture.source === "key") finishGesture(c);
   }
 
@@ -170,13 +227,14 @@ var YawpaControls = (function () {
     var notches = -pixels / WHEEL_PIXELS;
     if (!notches) return;
     var g = startGesture(c, "wheel");
+    setFine(c, true);
     if (c.param.kind === "integer") {
       g.notches = (g.notches || 0) + notches;
       var whole = g.notches < 0 ? Math.ceil(g.notches) : Math.floor(g.notches);
       g.notches -= whole;
       if (whole) moveGesture(c, stepped(c, 0, whole));
     } else {
-      moveGesture(c, stepped(c, notches * KEY_STEP * (e.shiftKey ? FINE : 1), 0, e.shiftKey));
+      moveGesture(c, stepped(c, notches * WHEEL_STEP * (e.shiftKey ? FINE : 1), 0, e.shiftKey));
     }
     clearTimeout(g.timer);
     g.timer = setTimeout(function () { finishGesture(c); }, WHEEL_GESTURE_MS);
@@ -186,8 +244,14 @@ var YawpaControls = (function () {
     if (e.button !== 0) return;
     e.preventDefault();
     c.input.focus();
+    // Ctrl- and Alt-click reset, as in many plug-in editors; a double-click does too.
+    if (e.ctrlKey || e.altKey) {
+      reset(c);
+      return;
+    }
     c.input.setPointerCapture(e.pointerId);
     var g = startGesture(c, "drag");
+    g.pointerId = e.pointerId;
     g.y = e.clientY;
     g.travel = travelOf(c);
   }
@@ -200,6 +264,7 @@ var YawpaControls = (function () {
     g.travel += dy / c.dragPixels(c) * (e.shiftKey ? FINE : 1);
     g.travel = g.travel < 0 ? 0 : g.travel > 1 ? 1 : g.travel;
     var v = YawpaFormat.fromTravel(c.param, g.travel);
+    setFine(c, e.shiftKey);
     moveGesture(c, e.shiftKey ? v : YawpaFormat.snap(c.param, restOnDetent(c.param, v)));
   }
 
@@ -214,11 +279,77 @@ var YawpaControls = (function () {
     i.addEventListener("pointerup", function () { onPointerEnd(c); });
     i.addEventListener("pointercancel", function () { onPointerEnd(c); });
     i.addEventListener("lostpointercapture", function () { onPointerEnd(c); });
-    i.addEventListener("dblclick", function (e) { e.preventDefault(); reset(c); });
+    i.addEventListener("dblclick", function (e) {
+      e.preventDefault();
+      if (!e.ctrlKey && !e.altKey) reset(c);  // a modified click has reset it already
+    });
+    c.valueText.addEventListener("dblclick", function (e) { e.preventDefault(); openEntry(c); });
     i.addEventListener("keydown", function (e) { onKeyDown(c, e); });
     i.addEventListener("keyup", function (e) { onKeyUp(c, e); });
     i.addEventListener("blur", function () { finishGesture(c); });
     i.addEventListener("wheel", function (e) { onWheel(c, e); }, {passive: false});
+  }
+
+  // --- Typing a value: Enter on a focused knob or the pedal, or a double-click on its value,
+  // opens a small field over the value, its text selected. Enter sends what the text reads
+  // as (YawpaFormat.parse) as one edit; Escape or leaving the field sends nothing, and so
+  // does Enter on the text as it was shown (it stands for the value, rounded). A text that is
+  // no value keeps the field open, marked invalid, to be mended or left. Enter and Escape
+  // give the focus back to the control.
+
+  function openEntry(c) {
+    if (c.entry) return;
+    finishGesture(c);
+    var field = element("input", "value-entry");
+    field.type = "text";
+    // No length limit on the field: a pasted text too long to be a value must be refused
+    // whole (YawpaFormat.parse), not cut down to a number it never said.
+    field.spellcheck = false;
+    field.autocomplete = "off";
+    field.setAttribute("aria-label", c.param.title + " value");
+    field.value = c.value === c.value ? YawpaFormat.text(c.param, c.value) : "";
+    c.entry = {field: field, shown: field.value};
+    c.root.classList.add("typing");
+    c.root.appendChild(field);
+    field.style.top = c.valueText.offsetTop + "px";
+    field.addEventListener("keydown", function (e) { onEntryKey(c, e); });
+    field.addEventListener("input", function () { field.removeAttribute("aria-invalid"); });
+    field.addEventListener("blur", function () { closeEntry(c, false); });
+    field.focus();
+    field.select();
+  }
+
+  function closeEntry(c, refocus) {
+    var entry = c.entry;
+    if (!entry) return;
+    c.entry = null;  // first: removing the field may blur it
+    c.root.classList.remove("typing");
+    entry.field.remove();
+    if (refocus) c.input.focus();
+  }
+
+  function onEntryKey(c, e) {
+    e.stopPropagation();  // the keys are the field's, not the page's
+    if (e.key === "Escape") {
+      e.preventDefault();
+      closeEntry(c, true);
+      return;
+    }
+    if (e.key !== "Enter") return;
+    e.preventDefault();
+    var field = c.entry.field;
+    if (field.value === c.entry.shown) {
+      closeEntry(c, true);
+      return;
+    }
+    var v = YawpaFormat.parse(c.param, field.value);
+    if (v !== v) {
+      field.setAttribute("aria-invalid", "true");
+      field.select();
+      return;
+    }
+    closeEntry(c, true);
+    edit(c, v);
   }
 
   // --- The three kinds ---------------------------------------------------------------
@@ -226,7 +357,8 @@ var YawpaControls = (function () {
   function make(param, kind, parent) {
     var root = element("div", "control " + kind, parent);
     root.dataset.key = param.key;
-    var c = {param: param, kind: kind, root: root, value: YawpaFormat.snap(param, param.def), gesture: null};
+    var c = {param: param, kind: kind, root: root, value: YawpaFormat.snap(param, param.def), gesture: null,
+             entry: null};
     controls[param.index] = c;
     return c;
   }
@@ -238,7 +370,8 @@ var YawpaControls = (function () {
     i.setAttribute("aria-label", c.param.title);
     i.setAttribute("aria-valuemin", String(c.param.min));
     i.setAttribute("aria-valuemax", String(c.param.max));
-    i.title = c.param.title + " (double-click or Delete: default; Shift: fine)";
+    i.title = c.param.title + " (double-click, Ctrl-click or Delete: default; Enter or double-click the value: type one; " +
+              "Shift: fine; Escape: undo a drag)";
     bindSlider(c);
   }
 

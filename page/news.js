@@ -35,7 +35,7 @@ var YawpaNews = (function () {
     date: "2026-12-01",
     title: "Yawpa " + YAWPA_VERSION,
     text: "A vocal wah: three formants move with the pedal, pushed by the LFO and the " +
-          "envelope. Double-click a control to reset it, hold Shift for fine moves.",
+          "envelope. Double-click a knob to reset it, or its value to type one; hold Shift for fine moves.",
     link: YAWPA_VENDOR_URL,
   }];
 
