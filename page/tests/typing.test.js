@@ -338,3 +338,21 @@ test.describe("wheel notches", () => {
     });
   }
 });
+
+test.describe("the field and assistive technology", () => {
+  test.use({bypassCSP: true});  // the page's policy allows only its own scripts; the checker comes from outside
+  test("an open field, valid or marked invalid, passes the accessibility check", async ({editor}) => {
+    await editor.page.addScriptTag({path: require.resolve("axe-core/axe.min.js")});
+    const serious = () => editor.page.evaluate(async () => {
+      const r = await axe.run(document, {resultTypes: ["violations"], preload: false});
+      return r.violations.filter((v) => v.impact === "serious" || v.impact === "critical")
+          .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+    });
+    await openByEnter(editor, "lfo_sync_rate");
+    expect(await serious()).toEqual([]);
+    await field(editor, "lfo_sync_rate").fill("1/3");
+    await editor.page.keyboard.press("Enter");
+    await expect(field(editor, "lfo_sync_rate")).toHaveAttribute("aria-invalid", "true");
+    expect(await serious()).toEqual([]);
+  });
+});
