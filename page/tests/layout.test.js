@@ -147,22 +147,31 @@ test.describe("below the smallest size, at 400 by 300", () => {
   });
 });
 
-// The pictures' strokes, read as they are drawn: the widest one in each canvas is its curve.
+// The pictures' strokes and labels, read as they are drawn: the widest stroke in each canvas
+// is its curve; the smallest label's size in CSS pixels.
 function watchStrokes() {
   window.__widest = {};
-  const stroke = CanvasRenderingContext2D.prototype.stroke;
-  CanvasRenderingContext2D.prototype.stroke = function (...args) {
+  window.__smallestLabel = Infinity;
+  const proto = CanvasRenderingContext2D.prototype;
+  const stroke = proto.stroke, fillText = proto.fillText;
+  proto.stroke = function (...args) {
     const id = this.canvas.id;
     window.__widest[id] = Math.max(window.__widest[id] || 0, this.lineWidth);
     return stroke.apply(this, args);
   };
+  proto.fillText = function (...args) {
+    window.__smallestLabel = Math.min(window.__smallestLabel, parseFloat(/([\d.]+)px/.exec(this.font)[1]));
+    return fillText.apply(this, args);
+  };
 }
 
 test.describe("the pictures' lines", () => {
-  for (const [width, height, curve] of [[500, 480, 2 * 10.64 / 15], [700, 677, 2], [1400, 1354, 4]]) {
+  // The curves are 2 px wide at the default 15 px root font size; the smallest label is 0.7rem.
+  for (const [width, height, root] of [[500, 480, 10.64], [700, 677, 15], [1400, 1354, 30]]) {
+    const curve = 2 * root / 15;
     test.describe(`at ${width} by ${height}`, () => {
       test.use({viewport: {width, height}});
-      test(`are drawn ${curve.toFixed(2)} px wide, in step with the panel`, async ({editor}) => {
+      test(`are drawn ${curve.toFixed(2)} px wide, in step with the panel, labelled at 10 px or more`, async ({editor}) => {
         await editor.page.evaluate(watchStrokes);
         await editor.deliver(message("s", 7, bitsOf(1)));  // the LFO on: both pictures redraw
         await editor.deliver(message("s", 32, bitsOf(70)));
@@ -170,6 +179,9 @@ test.describe("the pictures' lines", () => {
         const widest = await editor.page.evaluate(() => window.__widest);
         expect(widest.response).toBeCloseTo(curve, 1);
         expect(widest["lfo-shape"]).toBeCloseTo(curve, 1);
+        const label = await editor.page.evaluate(() => window.__smallestLabel);
+        expect(label).toBeGreaterThanOrEqual(10);
+        expect(label).toBeCloseTo(Math.max(10, 0.7 * root), 0);
       });
     });
   }
