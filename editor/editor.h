@@ -12,6 +12,11 @@ struct Editor;
 // The largest side, in pixels, that editor_set_size accepts.
 constexpr int32_t EDITOR_MAX_SIDE = 16384;
 
+// The page's smallest size: below it the page stops shrinking (its text would drop under
+// 10 px and its targets under 24), so the adapters offer hosts no smaller window.
+constexpr int32_t EDITOR_MIN_WIDTH = 500;
+constexpr int32_t EDITOR_MIN_HEIGHT = 480;
+
 // Filled by the adapter and copied by editor_create. Values are plain parameter values,
 // indices those of the parameter table (0..35).
 struct EditorCallbacks {

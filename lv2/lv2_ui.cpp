@@ -145,10 +145,12 @@ const void* ui_extension_data(const char* uri) {
 }
 #else
 // The host resized its window: the editor's window follows. Sizes the editor does not take
-// (0, negative, huge) change nothing and are refused.
+// (0, negative, huge) change nothing and are refused; a size below the page's smallest gives
+// the smallest, where the page stops shrinking.
 int ui_resize(LV2UI_Feature_Handle handle, int width, int height) {
   if (width < 1 || height < 1 || width > EDITOR_MAX_SIDE || height > EDITOR_MAX_SIDE) return 1;
-  editor_set_size(ui_of(handle)->editor, width, height);
+  editor_set_size(ui_of(handle)->editor, width < EDITOR_MIN_WIDTH ? EDITOR_MIN_WIDTH : width,
+                  height < EDITOR_MIN_HEIGHT ? EDITOR_MIN_HEIGHT : height);
   return 0;
 }
 

@@ -162,7 +162,7 @@
     YawpaNews.start({
       title: $("news-title"), text: $("news-text"), date: $("news-date"), link: $("news-link"),
       prev: $("news-prev"), next: $("news-next"), count: $("news-count"), badge: $("news-badge"),
-      read: $("news-read"),
+      read: $("news-read"), item: $("news-open"), panel: $("news"), close: $("news-close"),
     });
   }
 

@@ -234,12 +234,53 @@ var YawpaNews = (function () {
     render();
   }
 
-  // Builds the panel into its section and asks the store for its records. [page load]
+  // The panel opens over the page from its header item and is a dialog that does not hold
+  // the page: Escape, its close button, the item again or a press anywhere else close it.
+  // Focus goes into it on opening and back to the item on closing, so a keyboard user is
+  // never left on a control that vanished.
+  function isOpen() { return !state.view.panel.hidden; }
+
+  function open() {
+    var v = state.view;
+    v.panel.hidden = false;
+    v.item.setAttribute("aria-expanded", "true");
+    v.panel.focus();
+  }
+
+  function close(refocus) {
+    var v = state.view;
+    if (!isOpen()) return;
+    v.panel.hidden = true;
+    v.item.setAttribute("aria-expanded", "false");
+    if (refocus) v.item.focus();
+  }
+
+  function onKeyDown(e) {
+    if (e.key === "Escape" && isOpen()) {
+      e.preventDefault();
+      close(true);
+    }
+  }
+
+  // A press outside the panel and its item closes it; focus stays where the press put it.
+  function onPointerDown(e) {
+    var v = state.view;
+    if (isOpen() && !v.panel.contains(e.target) && !v.item.contains(e.target)) close(false);
+  }
+
+  // Builds the panel and asks the store for its records. [page load]
   function start(view) {
     state.view = view;
     view.prev.addEventListener("click", function () { state.index--; render(); });
     view.next.addEventListener("click", function () { state.index++; render(); });
     view.read.addEventListener("click", markRead);
+    view.item.addEventListener("click", function () {
+      if (isOpen()) close(true);
+      else open();
+    });
+    view.close.addEventListener("click", function () { close(true); });
+    document.addEventListener("keydown", onKeyDown);
+    document.addEventListener("pointerdown", onPointerDown, true);
     render();
     send("init " + FOLDER);
   }

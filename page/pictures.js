@@ -9,9 +9,16 @@ var YawpaPictures = (function () {
   var DB_LOW = -30, DB_HIGH = 42;  // its level axis; a formant's peak gain is its Q
   var WEIGHTS = [1, 0.446683586, 0.251188636];  // the bands' levels in the wet sum
 
+  function rootSize() {
+    return parseFloat(getComputedStyle(document.documentElement).fontSize) || 15;
+  }
+
+  // Lines, dots and offsets are sized for the default panel (a 15 px root) and grow and
+  // shrink with it, as the rest of the panel does. Labels stay at 10 px or more.
+  function unit() { return rootSize() / 15; }
+
   function font(weight, rem) {
-    var root = parseFloat(getComputedStyle(document.documentElement).fontSize) || 15;
-    return weight + " " + Math.max(9, root * rem).toFixed(1) + "px system-ui, sans-serif";
+    return weight + " " + Math.max(10, rootSize() * rem).toFixed(1) + "px system-ui, sans-serif";
   }
 
   function colour(name) {
@@ -63,9 +70,10 @@ var YawpaPictures = (function () {
   function yOf(db, h) { return (DB_HIGH - db) / (DB_HIGH - DB_LOW) * h; }
 
   function drawGrid(ctx, w, h) {
+    var u = unit();
     ctx.strokeStyle = colour("--grid");
     ctx.fillStyle = colour("--text-dim");
-    ctx.lineWidth = 1;
+    ctx.lineWidth = Math.max(1, u);
     ctx.font = font(400, 0.7);
     ctx.textBaseline = "bottom";
     [200, 500, 1000, 2000, 5000].forEach(function (f) {
@@ -74,7 +82,7 @@ var YawpaPictures = (function () {
       ctx.moveTo(x, 0);
       ctx.lineTo(x, h);
       ctx.stroke();
-      ctx.fillText(f >= 1000 ? f / 1000 + "k" : String(f), x + 3, h - 2);
+      ctx.fillText(f >= 1000 ? f / 1000 + "k" : String(f), x + 3 * u, h - 2 * u);
     });
     [0, 20].forEach(function (db) {
       var y = Math.round(yOf(db, h)) + 0.5;
@@ -86,6 +94,7 @@ var YawpaPictures = (function () {
   }
 
   function drawResponse(ctx, w, h, formants) {
+    var u = unit();
     drawGrid(ctx, w, h);
     if (!formants) return;
     var curve = new Path2D();
@@ -105,7 +114,7 @@ var YawpaPictures = (function () {
     ctx.fillStyle = gradient;
     ctx.fill(area);
     ctx.strokeStyle = colour("--accent");
-    ctx.lineWidth = 2;
+    ctx.lineWidth = 2 * u;
     ctx.stroke(curve);
     ctx.fillStyle = colour("--text");
     ctx.textBaseline = "top";
@@ -114,18 +123,19 @@ var YawpaPictures = (function () {
       var x = xOf(formants.cutoff[i], w);
       var top = yOf(level(formants, formants.cutoff[i]), h);
       ctx.beginPath();
-      ctx.arc(x, top, 3, 0, 2 * Math.PI);
+      ctx.arc(x, top, 3 * u, 0, 2 * Math.PI);
       ctx.fill();
       var label = "F" + (i + 1);
-      var tx = Math.min(Math.max(x - ctx.measureText(label).width / 2, 2), w - 24);
-      ctx.fillText(label, tx, Math.max(top - 20, 2));
+      var tx = Math.min(Math.max(x - ctx.measureText(label).width / 2, 2), w - 24 * u);
+      ctx.fillText(label, tx, Math.max(top - 20 * u, 2));
     }
   }
 
   function drawLfo(ctx, w, h, cycle, phase, out) {
-    var mid = h / 2, scale = h / 2 - 3;  // +-1 of position travel fills the height
+    var u = unit();
+    var mid = h / 2, scale = h / 2 - 3 * u;  // +-1 of position travel fills the height
     ctx.strokeStyle = colour("--grid");
-    ctx.lineWidth = 1;
+    ctx.lineWidth = Math.max(1, u);
     ctx.beginPath();
     ctx.moveTo(0, Math.round(mid) + 0.5);
     ctx.lineTo(w, Math.round(mid) + 0.5);
@@ -139,14 +149,14 @@ var YawpaPictures = (function () {
         else ctx.lineTo(k / cycle.length * w, y);
       }
       ctx.strokeStyle = colour("--accent-2");
-      ctx.lineWidth = 2;
+      ctx.lineWidth = 2 * u;
       ctx.stroke();
     }
     if (phase === phase && out === out) {
       var x = Math.max(0, Math.min(1, phase)) * w;
       ctx.fillStyle = colour("--text");
       ctx.beginPath();
-      ctx.arc(x, mid - Math.max(-1, Math.min(1, out)) * scale, 3.5, 0, 2 * Math.PI);
+      ctx.arc(x, mid - Math.max(-1, Math.min(1, out)) * scale, 3.5 * u, 0, 2 * Math.PI);
       ctx.fill();
     }
   }

@@ -6,6 +6,7 @@
 #include "vst3/view.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -176,8 +177,25 @@ vst3_result VST3_API view_set_frame(void* self, Vst3PlugFrame* frame) {
 
 vst3_result VST3_API view_can_resize(void*) { return VST3_TRUE; }
 
-// Every size is accepted as it is.
-vst3_result VST3_API view_check_size_constraint(void*, Vst3ViewRect*) { return VST3_OK; }
+// One side of a host's rectangle made a side the page supports, from the editor's smallest
+// to its largest; formed in 64 bits, as a host's rectangle may be anything. Its low edge is
+// kept, moved back only where the high edge would not fit in 32 bits.
+void span_within(int32_t* low, int32_t* high, int32_t smallest) {
+  int64_t side = int64_t(*high) - *low;
+  side = side < smallest ? smallest : side > EDITOR_MAX_SIDE ? EDITOR_MAX_SIDE : side;
+  if (int64_t(*low) + side > INT32_MAX) *low = static_cast<int32_t>(INT32_MAX - side);
+  *high = static_cast<int32_t>(*low + side);
+}
+
+// The nearest size the page supports: below 500 by 480 its text and targets would be too
+// small, so a smaller rectangle grows to that. The host asks this before a resize it lets
+// the user make; onSize still applies whatever the host then gives. [host UI thread]
+vst3_result VST3_API view_check_size_constraint(void*, Vst3ViewRect* rect) {
+  if (!rect) return VST3_INVALID_ARGUMENT;
+  span_within(&rect->left, &rect->right, EDITOR_MIN_WIDTH);
+  span_within(&rect->top, &rect->bottom, EDITOR_MIN_HEIGHT);
+  return VST3_OK;
+}
 
 const Vst3PlugViewTable kPlugViewTable = {
     view_query_interface,             // 0 queryInterface

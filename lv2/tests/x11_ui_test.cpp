@@ -198,6 +198,10 @@ TEST_F(X11Ui, ThePageFillsTheParentAndFollowsTheHostsResize) {
   serve({&u}, 200);
   EXPECT_TRUE(x11_host_size(&x, u.widget, &w, &h));
   EXPECT_EQ(900, w);
+  // A size below the page's smallest gives the smallest, side by side.
+  EXPECT_EQ(0, resize->ui_resize(u.handle, 300, 700));
+  EXPECT_TRUE(serve_until({&u}, [&] { return x11_host_size(&x, u.widget, &w, &h) && w == 500 && h == 700; }, 30000))
+      << w << "x" << h;
   close(&u);
   x11_host_destroy(&x, parent);
 }

@@ -10,6 +10,12 @@ async function syncs(editor) {
   return (await editor.sent()).filter((t) => t.startsWith("m kivoV1 sync"));
 }
 
+// The news shows in a panel that opens from its header item.
+async function openNews(page) {
+  await page.locator("#news-open").click();
+  await expect(page.locator("#news")).toBeVisible();
+}
+
 test.describe("an empty store", () => {
   test("gets the page's own news, stored only if still empty", async ({editor}) => {
     await expect(editor.page.locator("#news-title")).toHaveText(/^Yawpa /);
@@ -30,6 +36,7 @@ test.describe("a store holding newer news", () => {
     const stored = (await editor.stored()).news;
     expect(stored.slice(0, 9)).toBe("0000002b ");
     expect(JSON.parse(stored.slice(9)).items.map((i) => i.id)).toEqual(["korvo-2027-01", expect.stringMatching(/^yawpa-/)]);
+    await openNews(editor.page);
     await editor.page.locator("#news-next").click();
     await expect(editor.page.locator("#news-title")).toHaveText(/^Yawpa /);
   });
@@ -53,6 +60,7 @@ test.describe("the read mark", () => {
   test.use({store: {news: null, latest: null, latestMeanwhile: '00000003 {"seen":"something-older"}'}});
   test("is written by compare-and-replace into the page's folder, also after a conflict", async ({editor}) => {
     await expect(editor.page.locator("#news-badge")).toHaveText("New");
+    await openNews(editor.page);
     await editor.page.locator("#news-read").click();
     await expect(editor.page.locator("#news-badge")).toBeHidden();
     await expect.poll(async () => (await syncs(editor)).filter((t) => t.includes("syncLatest"))).toEqual([
@@ -97,6 +105,7 @@ test.describe("hostile news", () => {
   test.use({store: {news: record("00000001", hostile), latest: null}});
   test("is shown as inert text, and only web links become links", async ({editor}) => {
     const page = editor.page;
+    await openNews(page);
     await expect(page.locator("#news-title")).toHaveText(hostile[0].title);
     await expect(page.locator("#news-text")).toHaveText(hostile[0].text);
     await expect(page.locator("#news img, #news script, #news b")).toHaveCount(0);
@@ -118,5 +127,52 @@ test.describe("hostile news", () => {
     await expect.poll(() => requested.length).toBeGreaterThan(0);
     expect([...new Set(requested)]).toEqual(["https://korvo.digital/news?a=1&b=%3C2%3E"]);
     expect(await page.evaluate(() => window.__pwned)).toBeUndefined();
+  });
+});
+
+test.describe("the news item", () => {
+  // A text at the page's 1000-character limit: shown whole, never cut short.
+  const long = {id: "long", date: "2027-03-01", title: "A long note", text: "word ".repeat(200).trim()};
+  test.use({store: {news: record("00000001", [long]), latest: null}});
+  test("opens its panel, and Escape, the close button, the item or a press elsewhere close it", async ({editor}) => {
+    const page = editor.page;
+    const item = page.locator("#news-open"), panel = page.locator("#news");
+    await expect(item).toHaveAttribute("aria-controls", "news");
+    await expect(panel).toHaveAttribute("role", "dialog");
+    await expect(panel).toBeHidden();
+    await expect(item.locator("#news-badge")).toHaveText("New");
+    const closings = [
+      ["Escape", () => page.keyboard.press("Escape"), true],
+      ["the close button", () => page.locator("#news-close").click(), true],
+      ["the item", () => item.click(), true],
+      ["a press elsewhere", () => page.locator("#lfo-heading").click(), false],
+    ];
+    for (const [name, closeIt, refocused] of closings) {
+      await item.focus();
+      await page.keyboard.press("Enter");
+      await expect(panel, name).toBeVisible();
+      await expect(item, name).toHaveAttribute("aria-expanded", "true");
+      expect(await panel.evaluate((p) => p.contains(document.activeElement)), name).toBe(true);
+      await closeIt();
+      await expect(panel, name).toBeHidden();
+      await expect(item, name).toHaveAttribute("aria-expanded", "false");
+      expect(await item.evaluate((e) => e === document.activeElement), name).toBe(refocused);
+    }
+    // Working inside the panel leaves it open.
+    await openNews(page);
+    await page.locator("#news-text").click();
+    await expect(panel).toBeVisible();
+  });
+
+  test("shows the whole text, inside the window", async ({editor}) => {
+    const page = editor.page;
+    await openNews(page);
+    await expect(page.locator("#news-text")).toHaveText(long.text);
+    const text = await page.locator("#news-text").evaluate((e) => [e.scrollHeight, e.clientHeight]);
+    expect(text[0]).toBeLessThanOrEqual(text[1]);
+    const box = await page.locator("#news").boundingBox();
+    const view = page.viewportSize();
+    expect(box.x).toBeGreaterThanOrEqual(0);
+    expect(box.y + box.height).toBeLessThanOrEqual(view.height);
   });
 });

@@ -290,6 +290,8 @@ test.describe("gestures send b, s, e with the index and the float bits", () => {
     await editor.page.keyboard.press("Tab");
     await expect(editor.input("bypass")).toBeFocused();
     await editor.page.keyboard.press("Tab");
+    await expect(editor.page.locator("#news-open")).toBeFocused();
+    await editor.page.keyboard.press("Tab");
     await expect(editor.input("position")).toBeFocused();
     const ring = await editor.input("position").evaluate((e) => getComputedStyle(e).outlineStyle);
     expect(ring).toBe("solid");

@@ -21,6 +21,7 @@ base.test("opened without the editor, the page runs against its built-in stand-i
   await page.waitForTimeout(100);
   await expect(mix).toHaveAttribute("aria-valuenow", "90");
   // Its news store answers: the read mark sticks.
+  await page.locator("#news-open").click();
   await page.locator("#news-read").click();
   await expect(page.locator("#news-badge")).toBeHidden();
   base.expect(errors).toEqual([]);

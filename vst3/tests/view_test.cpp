@@ -213,10 +213,11 @@ TEST_F(ViewTest, SizeTypesAndAttachmentFollowTheEditor) {
   EXPECT_EQ(before.left, after.left);  // resized, not moved
   EXPECT_EQ(before.top, after.top);
   expect_rect(size_of(v), 800, 600);
+  // Below the page's smallest size: the constraint gives the smallest.
   Vst3ViewRect odd = {0, 0, 123, 45};
   EXPECT_EQ(VST3_OK, v->table->check_size_constraint(v, &odd));
-  EXPECT_EQ(123, odd.right);
-  EXPECT_EQ(45, odd.bottom);
+  EXPECT_EQ(500, odd.right);
+  EXPECT_EQ(480, odd.bottom);
   EXPECT_EQ(VST3_TRUE, v->table->can_resize(v));
   EXPECT_EQ(VST3_OK, v->table->set_frame(v, nullptr));
   EXPECT_EQ(VST3_FALSE, v->table->on_wheel(v, 1.0f));

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "editor/editor.h"
 #include "host.h"
 #include "vst3/vst3_view.h"
 #include "x11_host.h"
@@ -318,6 +320,36 @@ TEST_F(X11EditorView, ThePageFillsTheParentAtTheViewsSizeAndFollowsOnSize) {
   save(shot(parent), "vst3_resized");
   close(v);
   x11_host_destroy(&x, parent);
+}
+
+// A host asks before a resize the user makes: the rectangle comes back as the nearest size
+// the page supports, each side from 500 by 480 up to the editor's largest, its top left
+// corner kept unless the far one would not fit.
+TEST_F(X11EditorView, TheSizeConstraintGivesTheNearestSizeThePageSupports) {
+  Vst3PlugView* v = c->table->create_view(c, "editor");
+  ASSERT_NE(v, nullptr);
+  const struct {
+    Vst3ViewRect asked, given;
+  } cases[] = {
+      {{0, 0, 700, 677}, {0, 0, 700, 677}},
+      {{0, 0, 500, 480}, {0, 0, 500, 480}},
+      {{10, 20, 410, 320}, {10, 20, 510, 500}},  // 400 by 300
+      {{0, 0, 499, 2000}, {0, 0, 500, 2000}},
+      {{0, 0, 2000, 479}, {0, 0, 2000, 480}},
+      {{5, 5, 0, 0}, {5, 5, 505, 485}},  // sides below zero
+      {{0, 0, 1 << 30, 600}, {0, 0, EDITOR_MAX_SIDE, 600}},
+      {{INT32_MAX - 10, 0, INT32_MAX, 600}, {INT32_MAX - 500, 0, INT32_MAX, 600}},
+      {{INT32_MIN, 0, INT32_MAX, 600}, {INT32_MIN, 0, INT32_MIN + EDITOR_MAX_SIDE, 600}},
+  };
+  for (const auto& k : cases) {
+    Vst3ViewRect r = k.asked;
+    EXPECT_EQ(VST3_OK, v->table->check_size_constraint(v, &r));
+    EXPECT_EQ((std::vector<int32_t>{k.given.left, k.given.top, k.given.right, k.given.bottom}),
+              (std::vector<int32_t>{r.left, r.top, r.right, r.bottom}))
+        << k.asked.left << " " << k.asked.top << " " << k.asked.right << " " << k.asked.bottom;
+  }
+  EXPECT_EQ(VST3_INVALID_ARGUMENT, v->table->check_size_constraint(v, nullptr));
+  EXPECT_EQ(0u, v->table->release(v));
 }
 
 // A GTK 2 host's XEmbed socket (Ardour's) is realised but not shown when the host calls
