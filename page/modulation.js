@@ -64,13 +64,13 @@ var YawpaModulation = (function () {
     // modulated position sits at.
     var pushed = position + known(s.lfo, 0) + known(s.env, 0);
     var pinned = s.mod !== s.mod ? "" : s.mod >= 100 - AT_END && pushed > 1 ? "toe" : s.mod <= AT_END && pushed < 0 ? "heel" : "";
-    var spoken = YawpaFormat.spoken(P.mod_position, s.mod);
+    var mod = YawpaFormat.clamp(P.mod_position, s.mod), spoken = YawpaFormat.spoken(P.mod_position, mod);
     return {
       band: band, low: band ? clamp01(low).toFixed(4) : "0", high: band ? clamp01(high).toFixed(4) : "0",
       cutToe: band && high > 1, cutHeel: band && low < 0,
       pinned: pinned,
-      text: "\u2192 " + YawpaFormat.text(P.mod_position, s.mod),
-      now: s.mod === s.mod ? String(Math.round(YawpaFormat.clamp(P.mod_position, s.mod))) : "0",
+      text: "\u2192 " + YawpaFormat.text(P.mod_position, mod),
+      now: mod === mod ? String(Math.round(mod)) : "0",
       spoken: pinned ? spoken + ", pinned at the " + pinned : spoken,
     };
   }
@@ -158,7 +158,8 @@ var YawpaModulation = (function () {
   // An output's readout, a meter: its text, its number and its words, each set only when it
   // changed.
   function readout(e, param, v) {
-    var text = YawpaFormat.text(param, v), now = String(v === v ? YawpaFormat.clamp(param, v) : param.min);
+    v = YawpaFormat.clamp(param, v);  // a value beyond the output's range reads as its end
+    var text = YawpaFormat.text(param, v), now = String(v === v ? v : param.min);
     var spoken = YawpaFormat.spoken(param, v);
     if (e.textContent !== text) e.textContent = text;
     if (e.getAttribute("aria-valuenow") !== now) e.setAttribute("aria-valuenow", now);

@@ -84,6 +84,11 @@ test("the modulated position reads as a number, and an end lights while the modu
   await expect(readout).toHaveText("\u2192 \u2014");
   await expect(readout).toHaveAttribute("aria-valuetext", "unknown");
   expect(await pinned()).toEqual([]);
+  // Values beyond an output's range read as its end.
+  await send(editor, [["position", 50], ["lfo_out", -Infinity], ["mod_position", Infinity]]);
+  await expect(readout).toHaveText("\u2192 100 %");
+  await expect(readout).toHaveAttribute("aria-valuenow", "100");
+  await expect(editor.page.locator("#out-lfo")).toHaveText("-1.00");
 });
 
 test.describe("the input level meter", () => {
