@@ -101,10 +101,10 @@ var YawpaEnvMeter = (function () {
       else ctx.lineTo(x(t), y(v));
     }
     ctx.strokeStyle = css.getPropertyValue("--accent-2").trim();
-    ctx.lineWidth = 1.5;
+    ctx.lineWidth = 1.5 * root / 15;  // in step with the panel, as its other pictures
     ctx.stroke();
     ctx.fillStyle = css.getPropertyValue("--text-dim").trim();
-    ctx.font = "400 " + Math.max(9, root * 0.7).toFixed(1) + "px system-ui, sans-serif";
+    ctx.font = "400 " + Math.max(10, root * 0.7).toFixed(1) + "px system-ui, sans-serif";  // 10 px or more
     ctx.textAlign = "right";
     ctx.textBaseline = "top";
     ctx.fillText(total >= 1000 ? (total / 1000).toFixed(1) + " s" : total.toFixed(0) + " ms", w - 2, 1);
