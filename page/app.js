@@ -98,6 +98,8 @@
     if (response) response.redraw();
     if (lfoShape) lfoShape.redraw();
     if (/^(lfo_sync|mid_on|lfo_on|env_on)$/.test(c.param.key)) showWhatApplies();
+    YawpaModulation.control(c.param.key, c.value);
+    YawpaEnvMeter.control(c.param.key, c.value);
   }
 
   var outputs = {
@@ -105,19 +107,21 @@
       live.mod = v;
       live.modTime = performance.now();
       YawpaControls.pedalShowModulation(pedal, v);
+      YawpaModulation.output("mod_position", v);
       response.redraw();
     },
     // The LFO's phase goes on while it is off, but moves nothing: the picture stands still.
     lfo_phase: function (v) {
       if (!lfoRuns()) return;
       live.phase = v;
-      $("out-phase").textContent = YawpaFormat.text(P.lfo_phase, v);
+      YawpaModulation.readout($("out-phase"), P.lfo_phase, v);
       lfoShape.redraw();
     },
     lfo_out: function (v) {
+      YawpaModulation.output("lfo_out", v);
       if (!lfoRuns()) return;
       live.lfo = v;
-      $("out-lfo").textContent = YawpaFormat.text(P.lfo_out, v);
+      YawpaModulation.readout($("out-lfo"), P.lfo_out, v);
       lfoShape.redraw();
     },
     env_out: function (v) {
@@ -126,6 +130,8 @@
       var shown = v === v ? Math.max(-1, Math.min(1, v)) : 0;
       meter.style.setProperty("--level", shown.toFixed(4));
       meter.setAttribute("aria-valuenow", shown.toFixed(2));
+      YawpaModulation.output("env_out", v);
+      YawpaEnvMeter.output(v);
     },
   };
 
@@ -148,6 +154,8 @@
   function start() {
     YawpaTuning.load();
     build();
+    YawpaModulation.start(pedal);
+    YawpaEnvMeter.start();
     YawpaControls.all().forEach(function (c) {
       c.onChange = controlChanged;
       controlChanged(c);
