@@ -66,9 +66,14 @@ var YawpaControls = (function () {
 
   // --- Gestures ------------------------------------------------------------------------
 
+  // c.onGesture, when set, hears each gesture begin and end (the help bubble keeps out of
+  // the way of a control in use).
   function startGesture(c, source) {
     if (c.gesture && c.gesture.source !== source) finishGesture(c);
-    if (!c.gesture) c.gesture = {source: source, begun: false, timer: 0};
+    if (!c.gesture) {
+      c.gesture = {source: source, begun: false, timer: 0};
+      if (c.onGesture) c.onGesture(c, true);
+    }
     return c.gesture;
   }
 
@@ -88,6 +93,7 @@ var YawpaControls = (function () {
     clearTimeout(g.timer);
     c.gesture = null;
     if (g.begun) YawpaProtocol.end(c.param.index, c.value);
+    if (c.onGesture) c.onGesture(c, false);
   }
 
   // A complete edit of one value: a switch click, a reset.
@@ -238,7 +244,6 @@ var YawpaControls = (function () {
     i.setAttribute("aria-label", c.param.title);
     i.setAttribute("aria-valuemin", String(c.param.min));
     i.setAttribute("aria-valuemax", String(c.param.max));
-    i.title = c.param.title + " (double-click or Delete: default; Shift: fine)";
     bindSlider(c);
   }
 
@@ -284,16 +289,24 @@ var YawpaControls = (function () {
   }
 
   // The pedal: a tall fader from heel (bottom) to toe (top); dragging it the height of its
-  // track moves it from end to end. Output 32, the modulated position, rides on it.
+  // track moves it from end to end. Output 32, the modulated position, rides on it. Its value
+  // stands under its own name above the track, apart from the ends' names: under "Heel" it
+  // read as "Heel 50 %".
   function pedal(param, parent) {
     var c = make(param, "pedal", parent);
-    element("div", "label", c.root).textContent = "Toe";
+    // The slider itself says its name and value: shown twice, the accessibility tree would
+    // read "Position 50 % Toe" before it.
+    var name = element("div", "label", c.root);
+    name.textContent = "Position";
+    name.setAttribute("aria-hidden", "true");
+    c.valueText = element("div", "value", c.root);
+    c.valueText.setAttribute("aria-hidden", "true");
+    element("div", "label end toe", c.root).textContent = "Toe";
     c.input = element("div", "pedal-track", c.root);
     element("div", "pedal-fill", c.input);
     element("div", "pedal-mod", c.input);
     element("div", "pedal-handle", c.input);
-    element("div", "label heel", c.root).textContent = "Heel";
-    c.valueText = element("div", "value", c.root);
+    element("div", "label end heel", c.root).textContent = "Heel";
     c.input.setAttribute("aria-orientation", "vertical");
     c.draw = drawPedal;
     c.dragPixels = function (self) { return Math.max(40, self.input.clientHeight); };
