@@ -53,10 +53,10 @@ var YawpaHelp = (function () {
     env_release: "How fast the pedal falls back as a note fades.",
   };
 
-  // The line behind the header's "?" button.
-  var TIPS = "Drag up or down (Shift: fine) \u00b7 wheel or arrow keys to step \u00b7 " +
+  // The line behind the header's "?" button (at the panel's width it wraps once).
+  var TIPS = "Drag up or down, Shift for fine \u00b7 wheel or arrow keys \u00b7 " +
              "double-click, Delete, Ctrl- or Alt-click to reset \u00b7 Enter to type a value \u00b7 " +
-             "rest the pointer on a control for what it does";
+             "rest the pointer on a control to read what it does";
 
   // The help of a state key; "" for one without.
   function text(key) {

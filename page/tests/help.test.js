@@ -160,9 +160,13 @@ test("the tips button opens one line of usage tips, and Escape or a press elsewh
                      "Ctrl- or Alt-click", "Enter to type a value"]) {
     await expect(line).toContainText(tip);
   }
-  const box = await line.boundingBox();
-  expect(box.x).toBeGreaterThanOrEqual(0);
-  expect(box.x + box.width).toBeLessThanOrEqual(700);
+  // Whole and inside the window.
+  const fit = await line.evaluate((e) => {
+    const r = e.getBoundingClientRect();
+    return {inside: r.left >= 0 && r.top >= 0 && r.right <= innerWidth && r.bottom <= innerHeight,
+            whole: e.scrollWidth <= e.clientWidth + 1 && e.scrollHeight <= e.clientHeight + 1};
+  });
+  expect(fit).toEqual({inside: true, whole: true});
   await page.keyboard.press("Escape");
   await expect(line).toBeHidden();
   await button.click();
