@@ -64,10 +64,7 @@
       var off = !(value(s.key) >= 0.5);
       var part = $(s.part);
       part.classList.toggle("off", off);
-      part.querySelectorAll("[role=slider]").forEach(function (input) {
-        if (off) input.setAttribute("aria-describedby", s.note);
-        else input.removeAttribute("aria-describedby");
-      });
+      part.querySelectorAll("[role=slider]").forEach(function (input) { YawpaHelp.describe(input, s.note, off); });
     });
   }
 
@@ -154,6 +151,7 @@
   function start() {
     YawpaTuning.load();
     build();
+    YawpaHelp.start(YawpaControls.all(), $("top-controls"));
     YawpaModulation.start(pedal);
     YawpaEnvMeter.start();
     YawpaControls.all().forEach(function (c) {

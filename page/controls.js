@@ -74,12 +74,14 @@ var YawpaControls = (function () {
   // --- Gestures ------------------------------------------------------------------------
 
   // A gesture remembers the value it started from, for Escape to return to; an unknown value
-  // starts from the default, as the control's travel does.
+  // starts from the default, as the control's travel does. c.onGesture, when set, hears each
+  // gesture begin and end (the help bubble keeps out of the way of a control in use).
   function startGesture(c, source) {
     if (c.gesture && c.gesture.source !== source) finishGesture(c);
     if (!c.gesture) {
       var start = c.value === c.value ? c.value : YawpaFormat.snap(c.param, c.param.def);
       c.gesture = {source: source, begun: false, timer: 0, start: start, fine: false};
+      if (c.onGesture) c.onGesture(c, true);
     }
     return c.gesture;
   }
@@ -108,6 +110,7 @@ var YawpaControls = (function () {
     c.gesture = null;
     if (g.begun) YawpaProtocol.end(c.param.index, c.value);
     if (g.fine) render(c);  // back to the usual decimals
+    if (c.onGesture) c.onGesture(c, false);
   }
 
   // Escape: the gesture ends at the value it began with, so that the host (and its undo)
@@ -370,8 +373,6 @@ var YawpaControls = (function () {
     i.setAttribute("aria-label", c.param.title);
     i.setAttribute("aria-valuemin", String(c.param.min));
     i.setAttribute("aria-valuemax", String(c.param.max));
-    i.title = c.param.title + " (double-click, Ctrl-click or Delete: default; Enter or double-click the value: type one; " +
-              "Shift: fine; Escape: undo a drag)";
     bindSlider(c);
   }
 
@@ -417,16 +418,24 @@ var YawpaControls = (function () {
   }
 
   // The pedal: a tall fader from heel (bottom) to toe (top); dragging it the height of its
-  // track moves it from end to end. Output 32, the modulated position, rides on it.
+  // track moves it from end to end. Output 32, the modulated position, rides on it. Its value
+  // stands under its own name above the track, apart from the ends' names: under "Heel" it
+  // read as "Heel 50 %".
   function pedal(param, parent) {
     var c = make(param, "pedal", parent);
-    element("div", "label", c.root).textContent = "Toe";
+    // The slider itself says its name and value: shown twice, the accessibility tree would
+    // read "Position 50 % Toe" before it.
+    var name = element("div", "label", c.root);
+    name.textContent = "Position";
+    name.setAttribute("aria-hidden", "true");
+    c.valueText = element("div", "value", c.root);
+    c.valueText.setAttribute("aria-hidden", "true");
+    element("div", "label end toe", c.root).textContent = "Toe";
     c.input = element("div", "pedal-track", c.root);
     element("div", "pedal-fill", c.input);
     element("div", "pedal-mod", c.input);
     element("div", "pedal-handle", c.input);
-    element("div", "label heel", c.root).textContent = "Heel";
-    c.valueText = element("div", "value", c.root);
+    element("div", "label end heel", c.root).textContent = "Heel";
     c.input.setAttribute("aria-orientation", "vertical");
     c.draw = drawPedal;
     c.dragPixels = function (self) { return Math.max(40, self.input.clientHeight); };

@@ -148,7 +148,9 @@ var YawpaModulation = (function () {
     readout.setAttribute("aria-label", P.mod_position.title);
     readout.setAttribute("aria-valuemin", "0");
     readout.setAttribute("aria-valuemax", "100");
-    c.root.appendChild(readout);
+    // Under the pedal's own value, where it reads as where the modulation has taken it; below
+    // the heel it would read as the heel's.
+    c.root.insertBefore(readout, c.valueText.nextSibling);
     view = {root: c.root, band: band, readout: readout};
     s.position = c.value;
     lfoChanged();

@@ -67,14 +67,14 @@ test.describe("a part that is off looks and reads off", () => {
       const off = await look();
       expect(off.off).toBe(true);
       expect(Number(off.face)).toBeLessThan(1);
-      await expect(editor.input(c.slider)).toHaveAccessibleDescription(c.note);
-      await expect(editor.input(c.key)).not.toHaveAttribute("aria-describedby");  // the switch itself applies
+      await expect(editor.input(c.slider)).toHaveAccessibleDescription(new RegExp(c.note));
+      await expect(editor.input(c.key)).not.toHaveAccessibleDescription(/Off:/);  // the switch itself applies
       await editor.deliver(message("s", index, bitsOf(1)));
       const on = await look();
       expect(on.off).toBe(false);
       expect(on.face).toBe("1");
       expect(on.label).not.toBe(off.label);
-      await expect(editor.input(c.slider)).not.toHaveAccessibleDescription(c.note);
+      await expect(editor.input(c.slider)).not.toHaveAccessibleDescription(/Off:/);
     });
   }
 
@@ -289,6 +289,8 @@ test.describe("gestures send b, s, e with the index and the float bits", () => {
   test("Tab walks the controls in panel order with a visible focus ring", async ({editor}) => {
     await editor.page.keyboard.press("Tab");
     await expect(editor.input("bypass")).toBeFocused();
+    await editor.page.keyboard.press("Tab");
+    await expect(editor.page.getByRole("button", {name: "Usage tips"})).toBeFocused();
     await editor.page.keyboard.press("Tab");
     await expect(editor.page.locator("#news-open")).toBeFocused();
     await editor.page.keyboard.press("Tab");
