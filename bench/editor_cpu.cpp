@@ -8,7 +8,9 @@
 // ("busy"). Then the resident and proportional memory of those processes, summed.
 // Run by bench/editor_cpu.sh on an X server of its own; never by CTest: speed is measured
 // here, not tested.
-// usage: editor_cpu [SECONDS_PER_PHASE]
+// usage: editor_cpu [SECONDS_PER_PHASE [MOVING]]
+// MOVING, e.g. "0,2": the outputs (0 position, 1 LFO phase, 2 LFO out, 3 envelope) that move
+// in the busy phase, the others held; all four by default. It tells what each one costs.
 #include <dirent.h>
 #include <poll.h>
 #include <unistd.h>
@@ -234,22 +236,27 @@ void serve(Bench* b, int64_t ms) {
   while (x11_host_now_ms() < until) loop_once(&b->loop, &b->x, until - x11_host_now_ms());
 }
 
+bool g_moves[4] = {true, true, true, true};  // which outputs move in the busy phase
+
 // The four outputs at time t (seconds) as a host would send them while the LFO runs at 1 Hz
 // and a signal comes and goes; moving = false holds them at their t = 0 values.
 void send_outputs(Bench* b, double t, bool moving) {
-  if (!moving) t = 0;
-  const double phase = t - std::floor(t);
-  const double lfo = std::sin(2 * M_PI * phase);
-  const double env = 0.5 + 0.5 * std::sin(2 * M_PI * 0.3 * t);
-  const double normalized[4] = {0.5 + 0.4 * lfo, phase, 0.5 + 0.5 * lfo, 0.5 + 0.5 * env};
-  for (uint32_t k = 0; k < 4; ++k) b->c->table->set_param_normalized(b->c, param_id(PARAM_OUT_POSITION + k), normalized[k]);
+  for (uint32_t k = 0; k < 4; ++k) {
+    const double at = moving && g_moves[k] ? t : 0;
+    const double phase = at - std::floor(at);
+    const double lfo = std::sin(2 * M_PI * phase);
+    const double env = 0.5 + 0.5 * std::sin(2 * M_PI * 0.3 * at);
+    const double normalized[4] = {0.5 + 0.4 * lfo, phase, 0.5 + 0.5 * lfo, 0.5 + 0.5 * env};
+    b->c->table->set_param_normalized(b->c, param_id(PARAM_OUT_POSITION + k), normalized[k]);
+  }
 }
 
 // Serves the loop for ms, sending the outputs every 1000/30 ms unless rate is 0; returns the
-// share of one core the editor's processes took.
-double phase(Bench* b, pid_t editor, int64_t ms, int rate, bool moving) {
+// share of one core the editor's processes took, and each process's share in shares.
+double phase(Bench* b, pid_t editor, int64_t ms, int rate, bool moving, std::map<pid_t, double>* shares) {
   const long long hz = sysconf(_SC_CLK_TCK);
-  const long long before = tree_ticks(process_tree(editor));
+  const std::map<pid_t, ProcStat> first = process_tree(editor);
+  const long long before = tree_ticks(first);
   const int64_t start = x11_host_now_ms();
   int sent = 0;
   for (int64_t now = start; now - start < ms; now = x11_host_now_ms()) {
@@ -261,8 +268,13 @@ double phase(Bench* b, pid_t editor, int64_t ms, int rate, bool moving) {
     }
     loop_once(&b->loop, &b->x, std::max<int64_t>(0, std::min(due, start + ms) - now));
   }
-  const long long after = tree_ticks(process_tree(editor));
+  const std::map<pid_t, ProcStat> last = process_tree(editor);
+  const long long after = tree_ticks(last);
   const double seconds = (x11_host_now_ms() - start) / 1000.0;
+  for (const auto& [pid, s] : last) {
+    const auto was = first.find(pid);
+    (*shares)[pid] = 100.0 * (s.ticks - (was == first.end() ? 0 : was->second.ticks)) / hz / seconds;
+  }
   return 100.0 * (after - before) / hz / seconds;
 }
 
@@ -271,6 +283,11 @@ double phase(Bench* b, pid_t editor, int64_t ms, int rate, bool moving) {
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? atoi(argv[1]) : 20;
   if (seconds <= 0) return 2;
+  if (argc > 2) {
+    for (bool& m : g_moves) m = false;
+    for (const char* p = argv[2]; *p; ++p)
+      if (*p >= '0' && *p <= '3') g_moves[*p - '0'] = true;
+  }
   Bench b;
   if (!x11_host_open(&b.x)) {
     fprintf(stderr, "editor_cpu: no X server (run through bench/editor_cpu.sh)\n");
@@ -310,9 +327,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int64_t ms = int64_t(seconds) * 1000;
-  const double idle = phase(&b, editor, ms, 0, false);
-  const double still = phase(&b, editor, ms, 30, false);
-  const double busy = phase(&b, editor, ms, 30, true);
+  std::map<pid_t, double> idle_shares, still_shares, busy_shares;
+  const double idle = phase(&b, editor, ms, 0, false, &idle_shares);
+  const double still = phase(&b, editor, ms, 30, false, &still_shares);
+  const double busy = phase(&b, editor, ms, 30, true, &busy_shares);
   long long rss = 0, pss = 0;
   const std::map<pid_t, ProcStat> tree = process_tree(editor);
   for (const auto& [pid, s] : tree) memory_of(pid, &rss, &pss);
@@ -324,7 +342,8 @@ int main(int argc, char** argv) {
   for (const auto& [pid, s] : tree) {
     long long r = 0, p = 0;
     memory_of(pid, &r, &p);
-    printf("    %-22s rss %5.0f MiB  pss %5.0f MiB\n", s.name.c_str(), r / 1024.0, p / 1024.0);
+    printf("    %-16s cpu idle %5.1f  still %5.1f  busy %5.1f %%   rss %4.0f MiB  pss %4.0f MiB\n", s.name.c_str(),
+           idle_shares[pid], still_shares[pid], busy_shares[pid], r / 1024.0, p / 1024.0);
   }
   v->table->removed(v);
   v->table->release(v);
