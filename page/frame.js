@@ -10,7 +10,8 @@
 //
 // The writers below touch the document only when what it shows differs: a text, an
 // attribute or a CSS property written with the same value would still make the engine
-// restyle (and often relayout and repaint) what holds it.
+// restyle (and often relayout and repaint) what holds it. They remember what they wrote, so
+// an element's text, attribute or property is written through them alone.
 "use strict";
 
 var YawpaFrame = (function () {
@@ -68,11 +69,11 @@ var YawpaFrame = (function () {
   }
 
   function attribute(element, name, value) {
-    if (changed(element, "@" + name, value)) element.setAttribute(name, value);
+    if (changed(element, "attribute " + name, value)) element.setAttribute(name, value);
   }
 
   function property(element, name, value) {
-    if (changed(element, "--" + name, value)) element.style.setProperty(name, value);
+    if (changed(element, "style " + name, value)) element.style.setProperty(name, value);
   }
 
   return {
