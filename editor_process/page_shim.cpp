@@ -32,4 +32,5 @@ const char PAGE_SHIM_SCRIPT[] = R"JS((function () {
 })();
 )JS";
 
-const char PAGE_SHIM_DELIVER[] = R"JS(if (typeof window.__yawpaDeliver === "function") window.__yawpaDeliver(text);)JS";
+const char PAGE_SHIM_DELIVER[] = R"JS(if (typeof window.__yawpaDeliver === "function")
+  for (var i = 0; i < count; ++i) window.__yawpaDeliver(texts[String(i)]);)JS";

@@ -10,7 +10,7 @@ extern const char PAGE_SHIM_HANDLER[];
 // "message" events whose data is the text) and the delivery function below.
 extern const char PAGE_SHIM_SCRIPT[];
 
-// The body of the function that delivers a text to the page, run with one argument "text",
-// dispatched as a "message" event. Documents without the shim (before the page's document
-// exists) drop it.
+// The body of the function that delivers texts to the page, run with the arguments "count"
+// and "texts" (an object from "0", "1", ... to the texts), each dispatched in order as a
+// "message" event. Documents without the shim (before the page's document exists) drop them.
 extern const char PAGE_SHIM_DELIVER[];

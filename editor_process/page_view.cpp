@@ -102,18 +102,49 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
   page->on_failed(page->user_data);
 }
 
-// Hands one text (UTF-8, no NUL) to the page's delivery function as its argument "text".
-void hand_over(PageView* page, const char* text) {
+// Hands the texts that wait, oldest first and up to PAGE_CALL_TEXTS of them or
+// PAGE_CALL_BYTES, to the page's delivery function in one call: its arguments are "count" and
+// "texts", a dictionary from "0", "1", ... to the texts (UTF-8, no NUL). A call costs the web
+// process far more than the texts in it: a host that sets its four outputs together makes one
+// call, not four.
+void hand_over(PageView* page) {
+  GVariantBuilder texts;
+  g_variant_builder_init(&texts, G_VARIANT_TYPE_VARDICT);
+  unsigned count = 0;
+  size_t bytes = 0;
+  while (!g_queue_is_empty(page->waiting) && count < PAGE_CALL_TEXTS) {
+    const size_t length = strlen(static_cast<const char*>(g_queue_peek_head(page->waiting)));
+    if (count > 0 && bytes + length > PAGE_CALL_BYTES) break;
+    char* text = static_cast<char*>(g_queue_pop_head(page->waiting));
+    char key[16];
+    snprintf(key, sizeof key, "%u", count++);
+    g_variant_builder_add(&texts, "{sv}", key, g_variant_new_take_string(text));
+    bytes += length;
+    page->waiting_bytes -= length;
+  }
   GVariantBuilder arguments;
   g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
-  g_variant_builder_add(&arguments, "{sv}", "text", g_variant_new_string(text));
+  g_variant_builder_add(&arguments, "{sv}", "count", g_variant_new_uint32(count));
+  g_variant_builder_add(&arguments, "{sv}", "texts", g_variant_builder_end(&texts));
   ++page->calls_in_flight;
   webkit_web_view_call_async_javascript_function(page->view, PAGE_SHIM_DELIVER, -1, g_variant_builder_end(&arguments),
                                                  nullptr, nullptr, nullptr, on_delivered, page);
 }
 
+void hand_over_while_room(PageView* page) {
+  while (!g_queue_is_empty(page->waiting) && page->calls_in_flight < PAGE_CALLS_IN_FLIGHT) hand_over(page);
+}
+
+// The texts posted while the main loop served its sources go together, once it is idle.
+gboolean on_flush(gpointer user_data) {
+  PageView* page = static_cast<PageView*>(user_data);
+  page->flush_source = 0;
+  hand_over_while_room(page);
+  return G_SOURCE_REMOVE;
+}
+
 // One call is done (its result, or the error of a document without the shim, is of no
-// interest): the text that waited longest goes next.
+// interest): the texts that waited longest go next.
 void on_delivered(GObject* source, GAsyncResult* result, gpointer user_data) {
   PageView* page = static_cast<PageView*>(user_data);
   GError* error = nullptr;
@@ -121,11 +152,8 @@ void on_delivered(GObject* source, GAsyncResult* result, gpointer user_data) {
   if (value) g_object_unref(value);
   g_clear_error(&error);
   --page->calls_in_flight;
-  if (page->waiting == nullptr || g_queue_is_empty(page->waiting)) return;  // freed, or nothing waits
-  char* text = static_cast<char*>(g_queue_pop_head(page->waiting));
-  page->waiting_bytes -= strlen(text);
-  hand_over(page, text);
-  g_free(text);
+  if (page->waiting == nullptr) return;  // freed
+  hand_over_while_room(page);
 }
 
 WebKitUserContentManager* make_content_manager(PageView* page) {
@@ -160,6 +188,13 @@ void apply_settings(WebKitWebView* view) {
   webkit_settings_set_javascript_can_access_clipboard(settings, false);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, false);
   webkit_settings_set_enable_page_cache(settings, false);
+  // The page is two small canvases and a few moving bars: painted in software it costs a
+  // fraction of what GL compositing does, which on a machine without a GPU (or under Xvfb)
+  // runs in Mesa's software renderer. Measured with bench/editor_cpu.sh: the four outputs at
+  // 30 Hz went from about 160 % of a core to about 22 %, and the processes' proportional
+  // memory from about 400 MiB to about 230 MiB. (Switching WebGL, media and web audio off
+  // as well measured no better: left as they are.)
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
 }  // namespace
@@ -193,18 +228,16 @@ void page_view_load(PageView* page) { webkit_web_view_load_uri(page->view, page-
 void page_view_post(PageView* page, const char* text, size_t length) {
   length = strnlen(text, length);
   if (!g_utf8_validate(text, gssize(length), nullptr)) return;
-  if (g_queue_is_empty(page->waiting) && page->calls_in_flight < PAGE_CALLS_IN_FLIGHT) {
-    char* copy = g_strndup(text, length);
-    hand_over(page, copy);
-    g_free(copy);
-    return;
-  }
   if (length > PAGE_WAITING_LIMIT - page->waiting_bytes) return;
   g_queue_push_tail(page->waiting, g_strndup(text, length));
   page->waiting_bytes += length;
+  // Ahead of the view's own drawing (GTK's is at G_PRIORITY_HIGH_IDLE + 20), so that a text
+  // waits for no frame.
+  if (page->flush_source == 0) page->flush_source = g_idle_add_full(G_PRIORITY_HIGH_IDLE, on_flush, page, nullptr);
 }
 
 void page_view_free(PageView* page) {
+  if (page->flush_source) g_source_remove(page->flush_source);
   if (page->waiting) g_queue_free_full(page->waiting, g_free);
   if (page->context) g_object_unref(page->context);
   g_free(page->page_uri);

@@ -2,10 +2,11 @@
 // navigation policy (navigation_policy.h) and the page's messages carried to and from the
 // plug-in's stream.
 //
-// Texts for the page are handed to WebKit as the argument of a call, never as script source,
-// so no text needs escaping. At most PAGE_CALLS_IN_FLIGHT calls wait in WebKit at a time;
-// texts that come while they do wait here, in order, up to PAGE_WAITING_LIMIT bytes, and go
-// as calls end. Texts that reach the view before the page's document exists are dropped
+// Texts for the page are handed to WebKit as the arguments of a call, never as script source,
+// so no text needs escaping. Texts wait here, in order, up to PAGE_WAITING_LIMIT bytes, until
+// the main loop is idle; then those that waited go in as few calls as PAGE_CALL_TEXTS and
+// PAGE_CALL_BYTES allow. At most PAGE_CALLS_IN_FLIGHT calls wait in WebKit at a time; the
+// rest go as calls end. Texts that reach the view before the page's document exists are dropped
 // there: the page asks for every value ("g") once it listens.
 #pragma once
 
@@ -19,6 +20,8 @@
 
 constexpr unsigned PAGE_CALLS_IN_FLIGHT = 8;
 constexpr size_t PAGE_WAITING_LIMIT = size_t(64) << 20;
+constexpr unsigned PAGE_CALL_TEXTS = 256;
+constexpr size_t PAGE_CALL_BYTES = size_t(1) << 20;  // a longer text goes alone
 
 // The web content process ended unexpectedly. [main thread]
 typedef void (*PageViewFailedFn)(void* user_data);
@@ -32,6 +35,7 @@ struct PageView {
   unsigned calls_in_flight;
   GQueue* waiting;           // texts (UTF-8, no NUL, g_malloc'd) not yet handed to WebKit
   size_t waiting_bytes;
+  guint flush_source;        // the idle source that hands the waiting texts over, 0 when none
   PageViewFailedFn on_failed;
   void* user_data;
 };

@@ -1,5 +1,7 @@
 // The panel: builds every control from the generated parameter list, binds the page to the
-// editor (or to the preview stand-in), and keeps the pictures in step with the values.
+// editor (or to the preview stand-in), and keeps the pictures in step with the values. The
+// host's outputs arrive many times a second: a message stores its value and marks what it
+// feeds, and the next animation frame draws what changed (frame.js).
 "use strict";
 
 (function () {
@@ -10,7 +12,9 @@
   var LFO_POINTS = 192;
 
   var live = {mod: NaN, modTime: 0, phase: NaN, lfo: NaN, env: NaN};
-  var response, lfoShape, pedal;
+  var response, lfoShape, pedal, modBand, lfoReadouts, envMeter;
+  var lfoCycle = null;  // the LFO's cycle for its picture; null: computed again at the next paint
+  var modExpiry = 0;    // the timer that gives the pedal's own position back to the picture
 
   function $(id) { return document.getElementById(id); }
 
@@ -78,57 +82,100 @@
 
   function hz(f) { return f >= 1000 ? (f / 1000).toFixed(2) + " kHz" : f.toFixed(0) + " Hz"; }
 
+  // What each picture shows, besides the settings (which redraw it when they change).
+  function responseInputs() { return [Math.fround(pedalPosition())]; }
+  function lfoInputs() { return [live.phase, live.lfo]; }
+
   function drawResponse(ctx, w, h) {
-    var f = YawpaTuning.formants(Math.fround(pedalPosition()));
+    var f = YawpaTuning.formants(responseInputs()[0]);
     YawpaPictures.drawResponse(ctx, w, h, f);
-    $("formant-readout").textContent =
-        f ? "F1 " + hz(f.cutoff[0]) + "  \u00b7  F2 " + hz(f.cutoff[1]) + "  \u00b7  F3 " + hz(f.cutoff[2]) : "";
+    YawpaFrame.text($("formant-readout"),
+        f ? "F1 " + hz(f.cutoff[0]) + "  \u00b7  F2 " + hz(f.cutoff[1]) + "  \u00b7  F3 " + hz(f.cutoff[2]) : "");
   }
 
   function drawLfo(ctx, w, h) {
-    YawpaPictures.drawLfo(ctx, w, h, YawpaTuning.lfoCycle(LFO_POINTS), live.phase, live.lfo);
+    if (!lfoCycle) lfoCycle = YawpaTuning.lfoCycle(LFO_POINTS);
+    YawpaPictures.drawLfo(ctx, w, h, lfoCycle, live.phase, live.lfo);
   }
 
-  // A control changed (user or editor): the tuning module follows, the pictures redraw.
+  // Which picture a setting feeds: the formants come from the pedal and the vocal settings,
+  // the LFO's cycle from its own settings; the rest (mix, bypass, the envelope) draw neither.
+  var PICTURE_OF = [
+    [/^lfo_/, function () { lfoCycle = null; if (lfoShape) lfoShape.redraw(); }],
+    [/^(position|mid_on|heel_|mid_|toe_)/, function () { if (response) response.redraw(); }],
+  ];
+
+  // A control changed (user or editor): the tuning module follows, the pictures it feeds
+  // redraw.
   function controlChanged(c) {
     if (c.value === c.value) YawpaTuning.set(c.param.index, c.value);
-    if (response) response.redraw();
-    if (lfoShape) lfoShape.redraw();
+    PICTURE_OF.forEach(function (entry) { if (entry[0].test(c.param.key)) entry[1](); });
     if (/^(lfo_sync|mid_on|lfo_on|env_on)$/.test(c.param.key)) showWhatApplies();
     YawpaModulation.control(c.param.key, c.value);
     YawpaEnvMeter.control(c.param.key, c.value);
   }
 
+  // A modulated position holds the picture for MOD_FRESH_MS after the last one arrived; then
+  // the pedal's own position shows again, without waiting for another message.
+  function watchModExpiry() {
+    if (modExpiry) return;
+    var left = live.modTime + MOD_FRESH_MS - performance.now();
+    modExpiry = setTimeout(function () {
+      modExpiry = 0;
+      if (performance.now() - live.modTime < MOD_FRESH_MS) watchModExpiry();
+      else response.update();
+    }, Math.max(0, left));
+  }
+
+  // The parts drawn from the outputs, each written only when its text or value differs.
+  function drawModBand() { YawpaControls.pedalShowModulation(pedal, live.mod); }
+
+  function drawLfoReadouts() {
+    YawpaModulation.readout($("out-phase"), P.lfo_phase, live.phase);
+    YawpaModulation.readout($("out-lfo"), P.lfo_out, live.lfo);
+  }
+
+  function drawEnvMeter() {
+    var meter = $("env-meter");
+    var shown = live.env === live.env ? Math.max(-1, Math.min(1, live.env)) : 0;
+    YawpaFrame.property(meter, "--level", shown.toFixed(4));
+    YawpaFrame.attribute(meter, "aria-valuenow", shown.toFixed(2));
+  }
+
+  // An output's value is stored and marks what it feeds; a value equal to the stored one
+  // marks nothing (a host may send its outputs on a clock, changed or not).
   var outputs = {
     mod_position: function (v) {
-      live.mod = v;
+      var stale = performance.now() - live.modTime >= MOD_FRESH_MS;
       live.modTime = performance.now();
-      YawpaControls.pedalShowModulation(pedal, v);
+      watchModExpiry();
+      if (Object.is(v, live.mod) && !stale) return;
+      live.mod = v;
       YawpaModulation.output("mod_position", v);
-      response.redraw();
+      modBand.mark();
+      response.update();
     },
     // The LFO's phase goes on while it is off, but moves nothing: the picture stands still.
     lfo_phase: function (v) {
-      if (!lfoRuns()) return;
+      if (!lfoRuns() || Object.is(v, live.phase)) return;
       live.phase = v;
-      YawpaModulation.readout($("out-phase"), P.lfo_phase, v);
-      lfoShape.redraw();
+      lfoReadouts.mark();
+      lfoShape.update();
     },
+    // The band and the pinned mark need the LFO's contribution even while it is off (then 0).
     lfo_out: function (v) {
       YawpaModulation.output("lfo_out", v);
-      if (!lfoRuns()) return;
+      if (!lfoRuns() || Object.is(v, live.lfo)) return;
       live.lfo = v;
-      YawpaModulation.readout($("out-lfo"), P.lfo_out, v);
-      lfoShape.redraw();
+      lfoReadouts.mark();
+      lfoShape.update();
     },
     env_out: function (v) {
+      if (Object.is(v, live.env)) return;
       live.env = v;
-      var meter = $("env-meter");
-      var shown = v === v ? Math.max(-1, Math.min(1, v)) : 0;
-      meter.style.setProperty("--level", shown.toFixed(4));
-      meter.setAttribute("aria-valuenow", shown.toFixed(2));
       YawpaModulation.output("env_out", v);
       YawpaEnvMeter.output(v);
+      envMeter.mark();
     },
   };
 
@@ -142,6 +189,7 @@
   // pictures at the new density; the query is made again for the ratio after it.
   function watchPixelRatio() {
     matchMedia("(resolution: " + window.devicePixelRatio + "dppx)").addEventListener("change", function () {
+      YawpaPictures.restyle();
       response.redraw();
       lfoShape.redraw();
       watchPixelRatio();
@@ -158,8 +206,11 @@
       c.onChange = controlChanged;
       controlChanged(c);
     });
-    response = YawpaPictures.canvasPicture($("response"), drawResponse);
-    lfoShape = YawpaPictures.canvasPicture($("lfo-shape"), drawLfo);
+    response = YawpaPictures.canvasPicture($("response"), drawResponse, responseInputs);
+    lfoShape = YawpaPictures.canvasPicture($("lfo-shape"), drawLfo, lfoInputs);
+    modBand = YawpaFrame.part(drawModBand);
+    lfoReadouts = YawpaFrame.part(drawLfoReadouts);
+    envMeter = YawpaFrame.part(drawEnvMeter);
     showWhatApplies();
     watchPixelRatio();
     // A followed news link is a navigation away from the page: the editor cancels it and

@@ -61,13 +61,17 @@ var YawpaControls = (function () {
       c.draw(c, known ? YawpaFormat.toTravel(p, shown) : 0);
     }
     c.root.classList.toggle("unknown", !known);
+    c.rendered = true;
     if (c.onChange) c.onChange(c);
   }
 
-  // A value from the editor. [page message]
+  // A value from the editor. [page message] The same value again (a host's echo, or its
+  // values sent on a clock) changes nothing on the page.
   function show(c, v) {
     if (c.gesture) return;
-    c.value = v !== v ? NaN : c.kind === "switch" ? (v >= 0.5 ? 1 : 0) : YawpaFormat.clamp(c.param, v);
+    var value = v !== v ? NaN : c.kind === "switch" ? (v >= 0.5 ? 1 : 0) : YawpaFormat.clamp(c.param, v);
+    if (Object.is(value, c.value) && c.rendered) return;
+    c.value = value;
     render(c);
   }
 
@@ -444,10 +448,10 @@ var YawpaControls = (function () {
     return c;
   }
 
-  // Shows the modulated position (percent) on the pedal.
+  // Shows the modulated position (percent) on the pedal; written only when it moved.
   function pedalShowModulation(c, percent) {
     var t = percent === percent ? Math.min(1, Math.max(0, percent / 100)) : 0;
-    c.root.style.setProperty("--mod", t.toFixed(4));
+    YawpaFrame.property(c.root, "--mod", t.toFixed(4));
   }
 
   function toggleSwitch(param, parent, label) {

@@ -11,7 +11,7 @@ var YawpaEnvMeter = (function () {
 
   var P = {};
   var s = {on: false, amount: NaN, attack: NaN, release: NaN, out: NaN};
-  var meter = null, shape = null, shown = {};
+  var meter = null, shape = null, shown = {}, meterPart = null;
 
   // The follower's level (|input| through attack and release, 1 at full scale) from its
   // contribution to the position: env_out = level * depth, depth = amount * 0.5 in travel per
@@ -133,6 +133,7 @@ var YawpaEnvMeter = (function () {
     YAWPA_PARAMS.forEach(function (p) { P[p.key] = p; });
     var root = document.getElementById("env-level");
     meter = {root: root, text: root.querySelector(".env-level-text")};
+    meterPart = YawpaFrame.part(showMeter);  // outputs draw in the next animation frame
     shape = YawpaPictures.canvasPicture(document.getElementById("env-shape"), drawShape);
     showMeter();
     showShape();
@@ -144,6 +145,9 @@ var YawpaEnvMeter = (function () {
     // An input value changed (user or editor).
     control: function (key, v) { if (takes[key]) takes[key](v); },
     // Output 35, the envelope's contribution.
-    output: function (v) { s.out = v; showMeter(); },
+    output: function (v) {
+      s.out = v;
+      if (meterPart) meterPart.mark();
+    },
   };
 })();

@@ -24,6 +24,7 @@ var YawpaModulation = (function () {
   var s = {position: NaN, lfoOn: false, lfoLow: 0, lfoHigh: 0, envOn: false, amount: NaN,
            mod: NaN, lfo: 0, env: 0, peak: 0, peakTime: 0};
   var view = null, shown = {};
+  var part = null;  // what the pedal shows is drawn in the next animation frame
 
   function known(v, fallback) { return v === v ? v : fallback; }
 
@@ -152,6 +153,7 @@ var YawpaModulation = (function () {
     // the heel it would read as the heel's.
     c.root.insertBefore(readout, c.valueText.nextSibling);
     view = {root: c.root, band: band, readout: readout};
+    part = YawpaFrame.part(show);
     s.position = c.value;
     lfoChanged();
     show();
@@ -175,13 +177,13 @@ var YawpaModulation = (function () {
     control: function (key, v) {
       if (!view || !takes[key]) return;
       takes[key](v);
-      show();
+      part.mark();
     },
     // An output arrived from the editor.
     output: function (key, v) {
       if (!view || !outputs[key]) return;
       outputs[key](v);
-      show();
+      part.mark();
     },
   };
 })();

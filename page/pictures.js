@@ -1,7 +1,8 @@
 // The two live drawings: the filter's response with its three formants at the modulated
 // pedal position, and one cycle of the LFO with its phase and output. Both are canvases
 // drawn at the screen's device pixel ratio, so they stay sharp on high-density screens and
-// when the window is resized.
+// when the window is resized, and both are painted only in an animation frame after what
+// they show changed.
 "use strict";
 
 var YawpaPictures = (function () {
@@ -9,47 +10,80 @@ var YawpaPictures = (function () {
   var DB_LOW = -30, DB_HIGH = 42;  // its level axis; a formant's peak gain is its Q
   var WEIGHTS = [1, 0.446683586, 0.251188636];  // the bands' levels in the wet sum
 
-  function rootSize() {
-    return parseFloat(getComputedStyle(document.documentElement).fontSize) || 15;
+  // What the drawings read from the style sheet: reading a computed style makes the engine
+  // bring every style up to date first, so it is read once and kept until the window's size
+  // (the root font follows it) or the pixel ratio changes.
+  var styles = null;
+
+  function style() {
+    if (!styles) {
+      var computed = getComputedStyle(document.documentElement);
+      styles = {computed: computed, root: parseFloat(computed.fontSize) || 15, colours: {}};
+    }
+    return styles;
   }
+
+  function restyle() { styles = null; }
 
   // Lines, dots and offsets are sized for the default panel (a 15 px root) and grow and
   // shrink with it, as the rest of the panel does. Labels stay at 10 px or more.
-  function unit() { return rootSize() / 15; }
+  function unit() { return style().root / 15; }
 
   function font(weight, rem) {
-    return weight + " " + Math.max(10, rootSize() * rem).toFixed(1) + "px system-ui, sans-serif";
+    return weight + " " + Math.max(10, style().root * rem).toFixed(1) + "px system-ui, sans-serif";
   }
 
   function colour(name) {
-    return getComputedStyle(document.documentElement).getPropertyValue(name).trim();
+    var s = style();
+    if (!(name in s.colours)) s.colours[name] = s.computed.getPropertyValue(name).trim();
+    return s.colours[name];
   }
 
-  // A canvas that redraws itself when its size or the pixel ratio changes; draw(ctx, w, h)
-  // works in CSS pixels.
-  function canvasPicture(canvas, draw) {
-    var picture = {canvas: canvas, draw: draw, queued: false};
+  function sameList(a, b) {
+    if (!a || a.length !== b.length) return false;
+    for (var i = 0; i < a.length; ++i) if (!Object.is(a[i], b[i])) return false;
+    return true;
+  }
+
+  // A canvas drawn in the next animation frame (YawpaFrame). update() asks for a repaint if
+  // what the picture shows changed: inputs() lists the values it depends on, and a frame
+  // whose list equals the one last painted paints nothing. redraw() repaints whatever the
+  // list says (new settings, size or pixel ratio). The backing store is the shown size times
+  // the pixel ratio, never larger; the shown size is taken when the resize observer reports
+  // it, so a paint reads no layout. draw(ctx, w, h) works in CSS pixels.
+  function canvasPicture(canvas, draw, inputs) {
+    var picture = {canvas: canvas, width: 0, height: 0, painted: null, forced: true, ctx: null};
     function paint() {
-      picture.queued = false;
+      var now = inputs ? inputs() : [];
+      if (!picture.forced && sameList(picture.painted, now)) return;
       var ratio = window.devicePixelRatio || 1;
-      var w = canvas.clientWidth, h = canvas.clientHeight;
-      if (!w || !h) return;
+      var w = picture.width, h = picture.height;
+      if (!w || !h) return;  // not shown: painted when it gets a size
+      picture.forced = false;
+      picture.painted = now;
       var pw = Math.round(w * ratio), ph = Math.round(h * ratio);
       if (canvas.width !== pw || canvas.height !== ph) {
         canvas.width = pw;
         canvas.height = ph;
       }
-      var ctx = canvas.getContext("2d");
+      var ctx = picture.ctx || (picture.ctx = canvas.getContext("2d"));
       ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
       ctx.clearRect(0, 0, w, h);
       draw(ctx, w, h);
     }
+    var part = YawpaFrame.part(paint);
+    picture.update = part.mark;
     picture.redraw = function () {
-      if (picture.queued) return;
-      picture.queued = true;
-      requestAnimationFrame(paint);
+      picture.forced = true;
+      part.mark();
     };
-    new ResizeObserver(picture.redraw).observe(canvas);
+    // The observer runs after layout, so the size read here costs no layout of its own.
+    new ResizeObserver(function () {
+      picture.width = canvas.clientWidth;
+      picture.height = canvas.clientHeight;
+      restyle();
+      picture.redraw();
+    }).observe(canvas);
     return picture;
   }
 
@@ -161,5 +195,5 @@ var YawpaPictures = (function () {
     }
   }
 
-  return {canvasPicture: canvasPicture, drawResponse: drawResponse, drawLfo: drawLfo};
+  return {canvasPicture: canvasPicture, restyle: restyle, drawResponse: drawResponse, drawLfo: drawLfo};
 })();
