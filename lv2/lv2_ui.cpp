@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include <lv2/core/lv2_util.h>
@@ -74,6 +75,7 @@ LV2UI_Handle ui_instantiate(const LV2UI_Descriptor*, const char*, const char* bu
   void* memory = calloc(1, sizeof(Lv2Ui));
   if (!memory) return nullptr;
   Lv2Ui* ui = new (memory) Lv2Ui{};
+  for (float& shown : ui->outputs_shown) shown = std::numeric_limits<float>::quiet_NaN();
   ui->bundle_path = copy_folder(bundle_path);
   if (!ui->bundle_path) {
     free(ui);
@@ -113,6 +115,8 @@ void ui_cleanup(LV2UI_Handle handle) {
   free(ui);
 }
 
+static_assert(sizeof(Lv2Ui::outputs_shown) / sizeof(float) == PARAM_OUTPUT_COUNT);
+
 // Inputs are shown as engine values (port 34: enabled becomes bypass), outputs unchanged.
 // A value that is not finite, a port outside 3..38 or a buffer that is not one float is
 // ignored.
@@ -123,6 +127,11 @@ void ui_port_event(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t f
   if (!std::isfinite(x)) return;
   Lv2Ui* ui = ui_of(handle);
   if (port >= LV2_PORT_FIRST_OUTPUT && port < LV2_PORT_COUNT) {
+    // Hosts send the outputs on a clock, changed or not (jalv 30 times a second): a value the
+    // editor already shows is not sent again, as each message costs the page work.
+    float& shown = ui->outputs_shown[port - LV2_PORT_FIRST_OUTPUT];
+    if (x == shown) return;
+    shown = x;
     editor_set_value(ui->editor, port - LV2_PORT_FIRST_INPUT, x);
   } else if (port >= LV2_PORT_FIRST_INPUT && port < LV2_PORT_FIRST_OUTPUT) {
     const uint32_t p = port - LV2_PORT_FIRST_INPUT;

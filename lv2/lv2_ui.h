@@ -27,6 +27,7 @@ struct Lv2Ui {
   LV2UI_Touch touch;           // copy of the touch feature's record
   bool resize_available;       // the host offered LV2_UI__resize (Linux only)
   LV2UI_Resize resize;         // copy of the resize feature's record, told the editor's size
+  float outputs_shown[4];      // what the editor was last shown of each output; NaN: nothing yet
 };
 
 // The descriptor lv2ui_descriptor(0) returns: URI = the plug-in URI + "#ui".

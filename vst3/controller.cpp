@@ -224,8 +224,12 @@ vst3_result VST3_API controller_set_param_normalized(void* self, vst3_param_id i
   const double plain = stored_value(index, param_to_plain(index, normalized));
   if (plain != plain) return VST3_INVALID_ARGUMENT;
   PluginController* c = controller(self);
+  // Many hosts send the outputs on a clock, changed or not. An output the editors already
+  // show is not sent again: each message costs the page work. An input always is, as the page
+  // may have moved away from the value the host confirms.
+  const bool shown_already = index >= PARAM_INPUT_COUNT && c->plain_values[index] == plain;
   c->plain_values[index] = plain;
-  show_value(c, index, plain);
+  if (!shown_already) show_value(c, index, plain);
   return VST3_OK;
 }
 

@@ -215,6 +215,9 @@ TEST_F(UiTest, PortValuesAreShownAsEngineValuesAndOutputsUnchanged) {
       {4, 250, 0, 4, true, PARAM_MIX, 100},
       {28, 2.5f, 0, 4, true, PARAM_LFO_SYNC_RATE, 3},
       {36, 0.25f, 0, 4, true, PARAM_OUT_LFO_PHASE, 0.25f},
+      {36, 0.25f, 0, 4, false, 0, 0},  // an output sent again unchanged: shown already
+      {36, 0.5f, 0, 4, true, PARAM_OUT_LFO_PHASE, 0.5f},
+      {34, 1, 0, 4, true, PARAM_BYPASS, 0},  // an input sent again is shown again
       {35, 250, 0, 4, true, PARAM_OUT_POSITION, 250},  // outputs are not clamped
       {38, -7, 0, 4, true, PARAM_OUT_ENV, -7},
       {0, 1, 0, 4, false, 0, 0},

@@ -411,10 +411,14 @@ TEST_F(ViewTest, EveryOpenViewHearsOfHostValues) {
   eb->shown.clear();
   c->table->set_param_normalized(c, param_infos[PARAM_BYPASS].id, 0.5);
   c->table->set_param_normalized(c, param_infos[PARAM_OUT_LFO].id, 0.75);
+  // Sent again, an unchanged output is not shown again; an unchanged input is.
+  c->table->set_param_normalized(c, param_infos[PARAM_BYPASS].id, 0.5);
+  c->table->set_param_normalized(c, param_infos[PARAM_OUT_LFO].id, 0.75);
   for (Editor* e : {ea, eb}) {
-    ASSERT_EQ(2u, e->shown.size());
+    ASSERT_EQ(3u, e->shown.size());
     EXPECT_EQ(std::make_pair(uint64_t{PARAM_BYPASS}, 1.0f), e->shown[0]);
     EXPECT_EQ(std::make_pair(uint64_t{PARAM_OUT_LFO}, 0.5f), e->shown[1]);
+    EXPECT_EQ(std::make_pair(uint64_t{PARAM_BYPASS}, 1.0f), e->shown[2]);
   }
   // A detached view hears nothing and is not disturbed.
   EXPECT_EQ(VST3_OK, b->table->removed(b));
