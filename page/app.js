@@ -12,7 +12,10 @@
   var LFO_POINTS = 192;
 
   var live = {mod: NaN, modTime: 0, phase: NaN, lfo: NaN, env: NaN};
-  var response, lfoShape, pedal, modBand, lfoReadouts, envMeter;
+  var response, lfoShape, pedal, modBand, lfoReadouts, envMeter, formantReadout;
+  // Numbers read by eye change at most this often (ms): followed at the outputs' 30 a second
+  // they only flicker, and each change costs the page a layout and a repaint of its own.
+  var READOUT_MS = 100;
   var lfoCycle = null;  // the LFO's cycle for its picture; null: computed again at the next paint
   var modExpiry = 0;    // the timer that gives the pedal's own position back to the picture
 
@@ -89,6 +92,11 @@
   function drawResponse(ctx, w, h) {
     var f = YawpaTuning.formants(responseInputs()[0]);
     YawpaPictures.drawResponse(ctx, w, h, f);
+    formantReadout.mark();
+  }
+
+  function drawFormantReadout() {
+    var f = YawpaTuning.formants(responseInputs()[0]);
     YawpaFrame.text($("formant-readout"),
         f ? "F1 " + hz(f.cutoff[0]) + "  \u00b7  F2 " + hz(f.cutoff[1]) + "  \u00b7  F3 " + hz(f.cutoff[2]) : "");
   }
@@ -206,10 +214,11 @@
       c.onChange = controlChanged;
       controlChanged(c);
     });
+    formantReadout = YawpaFrame.part(drawFormantReadout, READOUT_MS);
     response = YawpaPictures.canvasPicture($("response"), drawResponse, responseInputs);
     lfoShape = YawpaPictures.canvasPicture($("lfo-shape"), drawLfo, lfoInputs);
     modBand = YawpaFrame.part(drawModBand);
-    lfoReadouts = YawpaFrame.part(drawLfoReadouts);
+    lfoReadouts = YawpaFrame.part(drawLfoReadouts, READOUT_MS);
     envMeter = YawpaFrame.part(drawEnvMeter);
     showWhatApplies();
     watchPixelRatio();

@@ -29,20 +29,27 @@ var YawpaFrame = (function () {
     queued = false;
     if (document.hidden) return;  // the marks wait for visibilitychange
     var drew = false;
+    var now = performance.now();
     parts.forEach(function (p) {
-      if (!p.marked) return;
+      if (!p.marked || p.timer) return;  // a paced part waits for its time
       p.marked = false;  // before drawing: a part may mark itself (or another) for the next frame
+      p.last = now;
       p.draw();
       drew = true;
     });
     if (drew) ++frames;
   }
 
-  function part(draw) {
-    var p = {draw: draw, marked: false};
+  // every: for a part that need not follow each frame (a number read by eye is read at a
+  // few changes a second at most), the milliseconds it waits at least between two draws; a
+  // mark within them is drawn when they are over.
+  function part(draw, every) {
+    var p = {draw: draw, marked: false, every: every || 0, last: -Infinity, timer: 0};
     p.mark = function () {
       p.marked = true;
-      schedule();
+      var wait = p.last + p.every - performance.now();
+      if (wait <= 0) return schedule();
+      if (!p.timer) p.timer = setTimeout(function () { p.timer = 0; schedule(); }, wait);
     };
     parts.push(p);
     return p;
@@ -82,5 +89,7 @@ var YawpaFrame = (function () {
     attribute: attribute,
     property: property,
     frames: function () { return frames; },
+    // Whether a part waits to be drawn (a paced one for its time), for whoever measures.
+    pending: function () { return parts.some(function (p) { return p.marked; }); },
   };
 })();

@@ -31,6 +31,12 @@ function frames(page) {
   return page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 }
 
+// Numbers read by eye are drawn a few times a second at most: settled once nothing waits.
+async function settled(page) {
+  await page.waitForFunction(() => !YawpaFrame.pending());
+  await frames(page);
+}
+
 async function counts(page) {
   await frames(page);
   return page.evaluate(() => {
@@ -54,6 +60,9 @@ test.describe("the outputs are drawn in the next frame, and only what changed", 
     await editor.page.evaluate(watch);
     await editor.deliver(message("s", LFO_ON, bitsOf(1)));
     await deliverAll(editor, outputs({mod: 40, phase: 0.25, lfo: 0.5, env: 0.3}));
+    await settled(editor.page);
+    // The modulated position again, unchanged: fresh, as the host keeps sending it.
+    await deliverAll(editor, outputs({mod: 40}));
     await counts(editor.page);
   });
 
@@ -75,6 +84,8 @@ test.describe("the outputs are drawn in the next frame, and only what changed", 
     await expect(editor.page.locator("#out-phase")).toHaveText("180\u00b0");
     await expect(editor.page.locator("#out-lfo")).toHaveText("-1.00");
     await expect(editor.page.locator("#env-meter")).toHaveAttribute("aria-valuenow", "0.50");
+    await settled(editor.page);
+    await counts(editor.page);
     // One output changes: only what it feeds is drawn.
     await deliverAll(editor, outputs({env: -0.25}));
     const env = await counts(editor.page);

@@ -173,8 +173,8 @@ test.describe("the pictures' lines", () => {
       test.use({viewport: {width, height}});
       test(`are drawn ${curve.toFixed(2)} px wide, in step with the panel, labelled at 10 px or more`, async ({editor}) => {
         await editor.page.evaluate(watchStrokes);
-        await editor.deliver(message("s", 7, bitsOf(1)));  // the LFO on: both pictures redraw
-        await editor.deliver(message("s", 32, bitsOf(70)));
+        await editor.deliver(message("s", 18, bitsOf(1)));  // the LFO on: its picture redraws
+        await editor.deliver(message("s", 32, bitsOf(70)));  // the formants move: the response redraws
         await expect.poll(() => editor.page.evaluate(() => Object.keys(window.__widest).sort())).toEqual(["lfo-shape", "response"]);
         const widest = await editor.page.evaluate(() => window.__widest);
         expect(widest.response).toBeCloseTo(curve, 1);

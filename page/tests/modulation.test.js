@@ -12,8 +12,10 @@ async function send(editor, values) {
   for (const [key, v] of values) await editor.deliver(message("s", INDEX[key], bitsOf(v)));
 }
 
+// What the pedal shows once the page has drawn what arrived: it draws in the next frame.
 async function band(editor) {
-  return editor.page.evaluate(() => {
+  return editor.page.evaluate(async () => {
+    await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
     const root = document.querySelector(".control.pedal"), b = root.querySelector(".pedal-band");
     const style = getComputedStyle(root);
     return {shown: !b.hidden && b.getBoundingClientRect().height > 0,
