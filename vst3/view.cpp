@@ -6,6 +6,7 @@
 #include "vst3/view.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,14 @@ constexpr const char* kPlatformType = VST3_PLATFORM_TYPE_X11;
 #endif
 
 PluginView* view_of(void* self) { return static_cast<PluginView*>(self); }
+
+// The content-scale face is the view's second word; its functions get that word's address.
+PluginView* view_of_scale_face(void* self) {
+  return reinterpret_cast<PluginView*>(static_cast<char*>(self) - offsetof(PluginView, scale_support));
+}
+
+// A CSS-pixel side in device pixels at the view's scale.
+int32_t scaled(const PluginView* v, int32_t css) { return static_cast<int32_t>(std::lround(css * v->scale)); }
 
 // ---- Editor callbacks [host UI thread] ----
 
@@ -63,14 +72,16 @@ vst3_result view_attach(PluginView* v, void* parent) {
                                      view_param_end, nullptr};
   // Without a way to run idle work no gesture could reach the host: no editor then.
   if (!view_idle_prepare(v)) return VST3_FALSE;
-  v->editor = editor_create(1, parent, &callbacks, kNews.handler ? &kNews : nullptr, VIEW_DEFAULT_WIDTH,
-                            VIEW_DEFAULT_HEIGHT, PARAM_COUNT);
+  v->editor = editor_create(1, parent, &callbacks, kNews.handler ? &kNews : nullptr, scaled(v, VIEW_DEFAULT_WIDTH),
+                            scaled(v, VIEW_DEFAULT_HEIGHT), PARAM_COUNT);
   if (!v->editor || !view_idle_start(v)) {
     view_idle_stop(v);
     if (v->editor) editor_destroy(v->editor);
     v->editor = nullptr;
     return VST3_FALSE;
   }
+  // Without the host's factor the editor takes its window's DPI itself.
+  if (v->host_scale) editor_set_scale(v->editor, v->scale);
   if (v->controller) view_push_all(v);
   return VST3_OK;
 }
@@ -99,9 +110,15 @@ void view_edit(void* self, uint32_t index, float x, Edit kind) {
 
 vst3_result VST3_API view_query_interface(void* self, const uint8_t* iid, void** obj) {
   if (!obj) return VST3_INVALID_ARGUMENT;
+  PluginView* v = view_of(self);
   if (iid && (vst3_uid_equal(iid, VST3_FUNKNOWN_IID) || vst3_uid_equal(iid, VST3_IPLUGVIEW_IID))) {
-    ++view_of(self)->reference_count;
+    ++v->reference_count;
     *obj = self;
+    return VST3_OK;
+  }
+  if (iid && vst3_uid_equal(iid, VST3_IPLUGVIEWCONTENTSCALESUPPORT_IID)) {
+    ++v->reference_count;
+    *obj = view_scale_face(v);
     return VST3_OK;
   }
   *obj = nullptr;
@@ -143,7 +160,7 @@ vst3_result VST3_API view_on_wheel(void*, float) { return VST3_FALSE; }
 vst3_result VST3_API view_on_key(void*, vst3_char16, int16_t, int16_t) { return VST3_FALSE; }
 vst3_result VST3_API view_on_focus(void*, vst3_bool) { return VST3_FALSE; }
 
-// The editor window's size while it has one, else the default size.
+// The editor window's size while it has one, else the default size at the view's scale.
 vst3_result VST3_API view_get_size(void* self, Vst3ViewRect* rect) {
   if (!rect) return VST3_INVALID_ARGUMENT;
   PluginView* v = view_of(self);
@@ -153,7 +170,8 @@ vst3_result VST3_API view_get_size(void* self, Vst3ViewRect* rect) {
     rect->right = width;
     rect->bottom = height;
   }
-  if (rect->right <= 0 || rect->bottom <= 0) *rect = Vst3ViewRect{0, 0, VIEW_DEFAULT_WIDTH, VIEW_DEFAULT_HEIGHT};
+  if (rect->right <= 0 || rect->bottom <= 0)
+    *rect = Vst3ViewRect{0, 0, scaled(v, VIEW_DEFAULT_WIDTH), scaled(v, VIEW_DEFAULT_HEIGHT)};
   return VST3_OK;
 }
 
@@ -187,15 +205,61 @@ void span_within(int32_t* low, int32_t* high, int32_t smallest) {
   *high = static_cast<int32_t>(*low + side);
 }
 
-// The nearest size the page supports: below 500 by 480 its text and targets would be too
-// small, so a smaller rectangle grows to that. The host asks this before a resize it lets
-// the user make; onSize still applies whatever the host then gives. [host UI thread]
-vst3_result VST3_API view_check_size_constraint(void*, Vst3ViewRect* rect) {
+// The nearest size the page supports: below 500 by 480 CSS pixels (times the view's scale in
+// device pixels) its text and targets would be too small, so a smaller rectangle grows to
+// that. The host asks this before a resize it lets the user make; onSize still applies
+// whatever the host then gives. [host UI thread]
+vst3_result VST3_API view_check_size_constraint(void* self, Vst3ViewRect* rect) {
   if (!rect) return VST3_INVALID_ARGUMENT;
-  span_within(&rect->left, &rect->right, EDITOR_MIN_WIDTH);
-  span_within(&rect->top, &rect->bottom, EDITOR_MIN_HEIGHT);
+  const PluginView* v = view_of(self);
+  span_within(&rect->left, &rect->right, scaled(v, EDITOR_MIN_WIDTH));
+  span_within(&rect->top, &rect->bottom, scaled(v, EDITOR_MIN_HEIGHT));
   return VST3_OK;
 }
+
+// ---- IPlugViewContentScaleSupport [host UI thread] ----
+
+vst3_result VST3_API scale_query_interface(void* self, const uint8_t* iid, void** obj) {
+  return view_query_interface(view_of_scale_face(self), iid, obj);
+}
+uint32_t VST3_API scale_add_ref(void* self) { return view_add_ref(view_of_scale_face(self)); }
+uint32_t VST3_API scale_release(void* self) { return view_release(view_of_scale_face(self)); }
+
+// An open editor keeps its size in CSS pixels when the factor changes: the window grows or
+// shrinks by the ratio, within what the page supports, and the host's frame is asked for the
+// new size first (a host that refuses keeps its window, and ours with it).
+void view_rescale(PluginView* v, double from) {
+  int32_t width = 0, height = 0;
+  if (!editor_get_size(v->editor, &width, &height)) return;
+  Vst3ViewRect rect{0, 0, static_cast<int32_t>(std::lround(width * (v->scale / from))),
+                    static_cast<int32_t>(std::lround(height * (v->scale / from)))};
+  view_check_size_constraint(v, &rect);
+  if (rect.right == width && rect.bottom == height) return;
+  if (v->frame && v->frame->table->resize_view(v->frame, view_face(v), &rect) != VST3_OK) return;
+  editor_set_size(v->editor, rect.right, rect.bottom);
+}
+
+// The screen's scale as the host knows it (1.5 at 150 %). A factor that is not finite or
+// outside 0.5..4 is refused and changes nothing; otherwise the sizes reported and accepted
+// from now on are device pixels at that factor, and an open editor is told it.
+vst3_result VST3_API view_set_content_scale_factor(void* self, float factor) {
+  PluginView* v = view_of_scale_face(self);
+  if (!std::isfinite(factor) || factor < VIEW_MIN_SCALE || factor > VIEW_MAX_SCALE) return VST3_FALSE;
+  const double from = v->scale;
+  v->scale = factor;
+  v->host_scale = true;
+  if (!v->editor) return VST3_OK;
+  editor_set_scale(v->editor, v->scale);
+  if (v->scale != from) view_rescale(v, from);
+  return VST3_OK;
+}
+
+const Vst3PlugViewContentScaleSupportTable kScaleSupportTable = {
+    scale_query_interface,          // 0 queryInterface
+    scale_add_ref,                  // 1 addRef
+    scale_release,                  // 2 release
+    view_set_content_scale_factor,  // 3 setContentScaleFactor
+};
 
 const Vst3PlugViewTable kPlugViewTable = {
     view_query_interface,             // 0 queryInterface
@@ -226,12 +290,18 @@ PluginView* view_create(PluginController* controller) {
   if (!memory) return nullptr;
   PluginView* v = new (memory) PluginView();
   v->plug_view = &kPlugViewTable;
+  v->scale_support = &kScaleSupportTable;
   v->reference_count = 1;
+  v->scale = 1;
   v->controller = controller;
   return v;
 }
 
 Vst3PlugView* view_face(PluginView* view) { return reinterpret_cast<Vst3PlugView*>(view); }
+
+Vst3PlugViewContentScaleSupport* view_scale_face(PluginView* view) {
+  return reinterpret_cast<Vst3PlugViewContentScaleSupport*>(&view->scale_support);
+}
 
 void view_show_value(PluginView* view, uint32_t index, float value) {
   if (view->editor) editor_set_value(view->editor, index, value);

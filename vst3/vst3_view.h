@@ -1,7 +1,8 @@
 // Our declarations of the plug-in view side of the format: IPlugView (the object createView
-// hands out), the rectangle it sizes with, the host's IPlugFrame, and on Linux the host's run
-// loop with the two handlers a view registers in it (the X11 view has no event loop of its
-// own: the host's UI thread watches our descriptor and runs our timer).
+// hands out) with its content-scale face, the rectangle it sizes with, the host's IPlugFrame,
+// and on Linux the host's run loop with the two handlers a view registers in it (the X11 view
+// has no event loop of its own: the host's UI thread watches our descriptor and runs our
+// timer).
 #pragma once
 
 #include "vst3/vst3_base.h"
@@ -47,6 +48,19 @@ struct Vst3PlugViewTable {
 struct Vst3PlugView {
   const Vst3PlugViewTable* table;
 };
+
+// IPlugViewContentScaleSupport: slot 3 after FUnknown, asked of the view by hosts that know
+// the screen's scale (1.5 at 150 %). Its own face of the view object, answered by the view's
+// queryInterface; the factor scales the sizes the view reports and accepts.
+struct Vst3PlugViewContentScaleSupportTable {
+  VST3_UNKNOWN_SLOTS
+  vst3_result(VST3_API* set_content_scale_factor)(void* self, float factor);
+};
+struct Vst3PlugViewContentScaleSupport {
+  const Vst3PlugViewContentScaleSupportTable* table;
+};
+inline constexpr Vst3Uid VST3_IPLUGVIEWCONTENTSCALESUPPORT_IID =
+    vst3_uid(0x65ED9690, 0x8AC44525, 0x8AADEF7A, 0x72EA703F);
 
 // The platform types of a Windows parent window and of an X11 parent window's id.
 inline constexpr char VST3_PLATFORM_TYPE_HWND[] = "HWND";

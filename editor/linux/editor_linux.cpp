@@ -260,6 +260,9 @@ bool editor_get_size(const Editor* editor, int32_t* width, int32_t* height) {
   return true;
 }
 
+// Not told to the editor process yet: the page keeps the process's own scale meanwhile.
+void editor_set_scale(Editor*, double) {}
+
 void editor_destroy(Editor* editor) {
   if (editor != nullptr) editor_free(editor, editor->exit_grace_ms);
 }

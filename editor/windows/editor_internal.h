@@ -36,6 +36,7 @@ enum : UINT {
   EDITOR_MSG_SET = 0x8005,        // to relay_window
   EDITOR_MSG_END = 0x8006,        // to relay_window
   EDITOR_MSG_REMOTE = 0x8007,     // to web_window; lParam EditorRemoteRequest*, from other threads
+  EDITOR_MSG_SET_SCALE = 0x8008,  // to web_window; lParam float bits of the host's scale
 };
 
 // A request from a thread that is neither the host nor the editor thread. It lives on the
@@ -73,6 +74,8 @@ struct Editor {
   WV2EnvironmentOptions* options;  // editor thread, start-up to teardown
   WV2Handler* handler;
   wchar_t* data_folder;         // editor thread: double-null-terminated, for SHFileOperationW
+  double host_scale;            // editor thread: the adapter's scale, 0 until it gives one
+  double scale;                 // editor thread: device pixels per CSS pixel, as last applied
 };
 
 // Page side (page_dispatch.cpp) [editor thread] -------------------------------------------
@@ -109,6 +112,11 @@ bool wv2_request_environment(Editor* editor, const Wv2Loader* loader, const wcha
 
 // Releases what wv2_request_environment created. Safe on nulls.
 void wv2_release(Editor* editor);
+
+// Makes one CSS pixel of the page scale device pixels: the controller's rasterization scale,
+// with the runtime's own following of the monitor switched off (the editor follows it, or the
+// host's scale). A runtime without the third controller level keeps its own scale.
+void wv2_set_scale(ICoreWebView2Controller* controller, double scale);
 
 // External addresses (open_external.cpp) [editor thread] ----------------------------------
 

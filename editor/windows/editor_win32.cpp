@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,57 @@ bool store_editor_pointer(HWND window, Editor* editor) {
 }
 
 void release(HANDLE semaphore) { ReleaseSemaphore(semaphore, 1, nullptr); }
+
+// ---- DPI: the editor thread's awareness and its window's scale --------------------------
+
+// The window messages and awareness contexts of Windows 10's per-monitor DPI, spelt out here:
+// the functions are looked up at run time, since older Windows lacks them.
+constexpr UINT WM_DPI_CHANGED = 0x02E0;               // top-level window; wParam's low word the new DPI
+constexpr UINT WM_DPI_CHANGED_AFTER_PARENT = 0x02E3;  // child window, once its parent has changed
+const HANDLE DPI_CONTEXT_PER_MONITOR_AWARE = reinterpret_cast<HANDLE>(intptr_t(-3));
+const HANDLE DPI_CONTEXT_PER_MONITOR_AWARE_V2 = reinterpret_cast<HANDLE>(intptr_t(-4));
+constexpr double SCREEN_DPI_AT_SCALE_1 = 96.0;
+
+typedef HANDLE(WINAPI* SetThreadDpiAwarenessContextFn)(HANDLE context);
+typedef UINT(WINAPI* GetDpiForWindowFn)(HWND window);
+
+template <typename Fn>
+Fn user32_function(const char* name) {
+  HMODULE user32 = GetModuleHandleA("user32.dll");
+  return user32 != nullptr ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(user32, name))) : nullptr;
+}
+
+// [editor thread] Per-monitor awareness for this thread alone, for its whole life: its windows
+// (ours and the runtime's) then get the DPI of the screen they are on instead of a stretched
+// bitmap. The host's threads and the process's default stay as the host made them. Older
+// Windows has no per-thread awareness; the thread keeps the process's there.
+void make_thread_per_monitor_aware() {
+  auto set_context = user32_function<SetThreadDpiAwarenessContextFn>("SetThreadDpiAwarenessContext");
+  if (set_context == nullptr) return;
+  if (set_context(DPI_CONTEXT_PER_MONITOR_AWARE_V2) == nullptr) set_context(DPI_CONTEXT_PER_MONITOR_AWARE);
+}
+
+// The scale of the screen window is on, from its DPI; 1 where Windows cannot tell.
+double window_scale(HWND window) {
+  auto dpi_for_window = user32_function<GetDpiForWindowFn>("GetDpiForWindow");
+  const UINT dpi = dpi_for_window != nullptr ? dpi_for_window(window) : 0;
+  return dpi != 0 ? dpi / SCREEN_DPI_AT_SCALE_1 : 1.0;
+}
+
+bool scale_ok(double scale) { return std::isfinite(scale) && scale >= 0.5 && scale <= 4.0; }
+
+// [editor thread] The page's CSS pixel becomes scale device pixels (now, or once the browser
+// control is ready: its set-up applies editor->scale).
+void apply_scale(Editor* editor, double scale) {
+  if (!scale_ok(scale)) return;
+  editor->scale = scale;
+  if (editor->controller != nullptr) wv2_set_scale(editor->controller, scale);
+}
+
+// [editor thread] Without the host's scale, the page follows its window's screen.
+void follow_window_scale(Editor* editor, double scale) {
+  if (editor->host_scale == 0 && scale != editor->scale) apply_scale(editor, scale);
+}
 
 // ---- host thread: relay_window ----------------------------------------------------------
 
@@ -114,6 +166,10 @@ bool handle_request(Editor* editor, const MSG& message) {
     case EDITOR_MSG_REMOTE:
       serve_remote_request(editor, reinterpret_cast<EditorRemoteRequest*>(message.lParam));
       return true;
+    case EDITOR_MSG_SET_SCALE:
+      editor->host_scale = std::bit_cast<float>(uint32_t(message.lParam));
+      apply_scale(editor, editor->host_scale);
+      return true;
     default:
       return false;
   }
@@ -129,7 +185,7 @@ int editor_acquire_lock(Editor* editor) {
     if (got == WAIT_OBJECT_0) return 0;
     if (got != WAIT_TIMEOUT) return 1;
     MSG message;
-    while (PeekMessageA(&message, nullptr, EDITOR_MSG_READY, EDITOR_MSG_REMOTE, PM_REMOVE)) {
+    while (PeekMessageA(&message, nullptr, EDITOR_MSG_READY, EDITOR_MSG_SET_SCALE, PM_REMOVE)) {
       if (!handle_request(editor, message)) {
         TranslateMessage(&message);
         DispatchMessageA(&message);
@@ -184,6 +240,19 @@ LRESULT CALLBACK web_window_proc(HWND window, UINT message, WPARAM wparam, LPARA
         return 0;
       }
       break;
+    case WM_DPI_CHANGED: {
+      follow_window_scale(editor, LOWORD(wparam) / SCREEN_DPI_AT_SCALE_1);
+      // A top-level editor takes the size Windows suggests for the new screen; in a host's
+      // window the host sizes it.
+      const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
+      if (suggested != nullptr && GetAncestor(window, GA_PARENT) == GetDesktopWindow())
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_DPI_CHANGED_AFTER_PARENT:
+      follow_window_scale(editor, window_scale(window));
+      break;
     default:
       break;
   }
@@ -237,6 +306,8 @@ bool attach(Editor* editor, HWND parent) {
   if (SetParent(editor->web_window, parent) == nullptr && GetLastError() != 0) return false;
   if (!SetWindowPos(editor->web_window, nullptr, 0, 0, 0, 0, SET_WINDOW_POS_FRAME_CHANGED)) return false;
   if (FAILED(editor->controller->table->put_IsVisible(editor->controller, TRUE))) return false;
+  // In the parent the window may be on another screen than where it was made.
+  follow_window_scale(editor, window_scale(editor->web_window));
   ShowWindow(editor->web_window, SW_SHOW);
   return ReleaseSemaphore(editor->ui_done, 1, nullptr) != 0;
 }
@@ -320,9 +391,13 @@ DWORD WINAPI editor_thread_main(void* parameter) {
   window_class.cbWndExtra = 8;
   window_class.hCursor = static_cast<HCURSOR>(LoadImageA(nullptr, MAKEINTRESOURCEA(32512), IMAGE_CURSOR, 0, 0, LR_SHARED));
   if (RegisterClassA(&window_class) == 0) return startup_failed(editor, class_name, false, false);
+  make_thread_per_monitor_aware();
   editor->web_window = create_web_window(class_name, args);
   if (editor->web_window == nullptr || !store_editor_pointer(editor->web_window, editor))
     return startup_failed(editor, class_name, true, false);
+  editor->host_scale = 0;
+  editor->scale = 1;
+  apply_scale(editor, window_scale(editor->web_window));
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)))
     return startup_failed(editor, class_name, true, false);
   editor->data_folder = data_folder_from(args.temp_file_name);
@@ -582,6 +657,13 @@ void editor_set_size(Editor* editor, int32_t width, int32_t height) {
   if (width < 1 || height < 1 || width > EDITOR_MAX_SIDE || height > EDITOR_MAX_SIDE) return;
   // SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER: a size change only.
   SetWindowPos(editor->web_window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
+// Posted, not waited for: the host may call it from inside a gesture's callback, while the
+// editor thread holds exchange_lock.
+void editor_set_scale(Editor* editor, double scale) {
+  if (editor == nullptr || editor->web_window == nullptr || !scale_ok(scale)) return;
+  PostMessageA(editor->web_window, EDITOR_MSG_SET_SCALE, 0, LPARAM(std::bit_cast<uint32_t>(static_cast<float>(scale))));
 }
 
 bool editor_get_size(const Editor* editor, int32_t* width, int32_t* height) {

@@ -254,6 +254,8 @@ void paint_page_background(ICoreWebView2Controller* controller) {
 
 bool WV2Handler::set_up_web_view(ICoreWebView2Controller* controller, ICoreWebView2* web_view) {
   paint_page_background(controller);
+  // Before the first navigation, so that the page lays out at its CSS size from the start.
+  wv2_set_scale(controller, editor->scale);
   ICoreWebView2Settings* settings = nullptr;
   if (FAILED(web_view->table->get_Settings(web_view, &settings)) || settings == nullptr) return false;
   bool ok = apply_settings(controller, settings);
@@ -365,6 +367,16 @@ bool wv2_request_environment(Editor* editor, const Wv2Loader* loader, const wcha
   return SUCCEEDED(wv2_loader_create_environment(
       loader, editor->data_folder, editor->options,
       static_cast<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*>(editor->handler)));
+}
+
+void wv2_set_scale(ICoreWebView2Controller* controller, double scale) {
+  ICoreWebView2Controller3* c3 = nullptr;
+  if (FAILED(controller->table->QueryInterface(controller, WV2_IID_CONTROLLER3, reinterpret_cast<void**>(&c3))) ||
+      c3 == nullptr)
+    return;
+  c3->table->put_ShouldDetectMonitorScaleChanges(c3, FALSE);
+  c3->table->put_RasterizationScale(c3, scale);
+  c3->table->Release(c3);
 }
 
 void wv2_release(Editor* editor) {

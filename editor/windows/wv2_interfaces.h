@@ -31,6 +31,7 @@
 struct ICoreWebView2Environment;
 struct ICoreWebView2Controller;
 struct ICoreWebView2Controller2;
+struct ICoreWebView2Controller3;
 struct ICoreWebView2Controller4;
 struct ICoreWebView2;
 struct ICoreWebView2Settings;
@@ -198,12 +199,34 @@ struct ICoreWebView2Controller2 {
   const ICoreWebView2Controller2Table* table;
 };
 
+// Controller3: Controller2, then 28 to 35. The rasterization scale is the number of device
+// pixels per CSS pixel when the bounds are raw pixels (bounds mode 0, the default); with
+// monitor detection off, the runtime keeps the scale it was given.
+#define WV2_CONTROLLER3_SLOTS(Self)                                             \
+  Wv2UnusedSlot unused_28;                                                     \
+  HRESULT(WV2_API* put_RasterizationScale)(Self * self, double scale);         \
+  Wv2UnusedSlot unused_30;                                                     \
+  HRESULT(WV2_API* put_ShouldDetectMonitorScaleChanges)(Self * self, BOOL detect); \
+  Wv2UnusedSlot unused_32_to_35[4];
+
+// Controller3: 36 slots.
+struct ICoreWebView2Controller3Table {
+  WV2_UNKNOWN_SLOTS(ICoreWebView2Controller3)
+  WV2_CONTROLLER_SLOTS(ICoreWebView2Controller3)
+  WV2_CONTROLLER2_SLOTS(ICoreWebView2Controller3)
+  WV2_CONTROLLER3_SLOTS(ICoreWebView2Controller3)
+};
+struct ICoreWebView2Controller3 {
+  const ICoreWebView2Controller3Table* table;
+};
+
 // Controller4: Controller, Controller2 (26, 27), Controller3 (28 to 35), then 36 and 37.
 struct ICoreWebView2Controller4Table {
   WV2_UNKNOWN_SLOTS(ICoreWebView2Controller4)
   WV2_CONTROLLER_SLOTS(ICoreWebView2Controller4)
   WV2_CONTROLLER2_SLOTS(ICoreWebView2Controller4)
-  Wv2UnusedSlot unused_28_to_36[9];
+  WV2_CONTROLLER3_SLOTS(ICoreWebView2Controller4)
+  Wv2UnusedSlot unused_36;
   HRESULT(WV2_API* put_AllowExternalDrop)(ICoreWebView2Controller4* self, BOOL allow);
 };
 struct ICoreWebView2Controller4 {

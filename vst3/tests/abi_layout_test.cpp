@@ -60,6 +60,8 @@ const IdCase kIds[] = {
     {"IParameterChanges", &VST3_IPARAMETERCHANGES_IID, 0xA4779663, 0x0BB64A56, 0xB44384A8, 0x466FEB9D},
     {"IParamValueQueue", &VST3_IPARAMVALUEQUEUE_IID, 0x01263A18, 0xED074F6F, 0x98C9D356, 0x4686F9BA},
     {"IPlugFrame", &VST3_IPLUGFRAME_IID, 0x367FAF01, 0xAFA94693, 0x8D4DA2A0, 0xED0882A3},
+    {"IPlugViewContentScaleSupport", &VST3_IPLUGVIEWCONTENTSCALESUPPORT_IID, 0x65ED9690, 0x8AC44525, 0x8AADEF7A,
+     0x72EA703F},
     {"Linux::IRunLoop", &VST3_IRUNLOOP_IID, 0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389},
     {"Linux::IEventHandler", &VST3_IEVENTHANDLER_IID, 0x561E65C9, 0x13A0496F, 0x813A2C35, 0x654D7983},
     {"Linux::ITimerHandler", &VST3_ITIMERHANDLER_IID, 0x10BDD94F, 0x41424774, 0x821FAD8F, 0xECA72CA9},
@@ -205,6 +207,7 @@ const Layout kSlots[] = {
     SLOT(Vst3PlugViewTable, on_focus, 11), SLOT(Vst3PlugViewTable, set_frame, 12),
     SLOT(Vst3PlugViewTable, can_resize, 13), SLOT(Vst3PlugViewTable, check_size_constraint, 14),
     SLOT(Vst3PlugFrameTable, resize_view, 3),
+    SLOT(Vst3PlugViewContentScaleSupportTable, set_content_scale_factor, 3),
     SLOT(Vst3RunLoopTable, register_event_handler, 3), SLOT(Vst3RunLoopTable, unregister_event_handler, 4),
     SLOT(Vst3RunLoopTable, register_timer, 5), SLOT(Vst3RunLoopTable, unregister_timer, 6),
     SLOT(Vst3EventHandlerTable, on_fd_is_set, 3), SLOT(Vst3TimerHandlerTable, on_timer, 3),
@@ -217,6 +220,7 @@ TEST(Vst3Abi, TablesHaveThePublishedSlotOrder) {
   EXPECT_EQ(10 * sizeof(void*), sizeof(Vst3PluginFactoryTable));
   EXPECT_EQ(11 * sizeof(void*), sizeof(Vst3AudioProcessorTable));
   EXPECT_EQ(15 * sizeof(void*), sizeof(Vst3PlugViewTable));
+  EXPECT_EQ(4 * sizeof(void*), sizeof(Vst3PlugViewContentScaleSupportTable));
   EXPECT_EQ(7 * sizeof(void*), sizeof(Vst3RunLoopTable));
 }
 

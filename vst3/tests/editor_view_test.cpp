@@ -140,6 +140,44 @@ TEST_F(EditorView, OpensSizesClosesAndOpensAgainInTheHostsWindow) {
   EXPECT_EQ(0u, v->table->release(v));
 }
 
+// The module at the host's scale, against the stand-in runtime: the sizes are device pixels
+// at the factor, and the page, told the factor as the controller's rasterization scale, lays
+// out at 700 by 677 CSS pixels whichever factor it is.
+TEST_F(EditorView, AtTheHostsScaleThePageKeepsItsCssSize) {
+  const struct {
+    float factor;
+    int32_t width, height;
+    const char* told;
+  } cases[] = {{1.0f, 700, 677, "put_RasterizationScale 1.000"},
+               {1.5f, 1050, 1016, "put_RasterizationScale 1.500"},
+               {2.0f, 1400, 1354, "put_RasterizationScale 2.000"}};
+  for (const auto& k : cases) {
+    runtime.c.configure(0);
+    Vst3PlugView* v = c->table->create_view(c, "editor");
+    ASSERT_NE(v, nullptr);
+    void* face = nullptr;
+    ASSERT_EQ(VST3_OK, v->table->query_interface(v, VST3_IPLUGVIEWCONTENTSCALESUPPORT_IID.bytes, &face));
+    auto* scale = static_cast<Vst3PlugViewContentScaleSupport*>(face);
+    ASSERT_EQ(VST3_OK, scale->table->set_content_scale_factor(scale, k.factor));
+    scale->table->release(scale);
+    Vst3ViewRect r = size_of(v);
+    EXPECT_EQ(k.width, r.right) << k.factor;
+    EXPECT_EQ(k.height, r.bottom) << k.factor;
+    ASSERT_EQ(VST3_OK, v->table->attached(v, parent, "HWND")) << runtime.log();
+    EXPECT_TRUE(pump_until([&] { return runtime.count(k.told) >= 1; })) << k.factor << "\n" << runtime.log();
+    Vst3ViewRect offered = {0, 0, k.width, k.height};
+    EXPECT_EQ(VST3_OK, v->table->on_size(v, &offered));
+    r = size_of(v);
+    EXPECT_EQ(k.width, r.right) << k.factor;
+    EXPECT_EQ(k.height, r.bottom) << k.factor;
+    const std::string log = runtime.log();
+    const size_t last = log.rfind("viewport ");
+    ASSERT_NE(std::string::npos, last) << log;
+    EXPECT_EQ("viewport 700 677", log.substr(last, log.find('\n', last) - last)) << k.factor << "\n" << log;
+    EXPECT_EQ(0u, v->table->release(v));
+  }
+}
+
 TEST_F(EditorView, TwoViewsOfOneControllerBothShowHostValues) {
   Vst3PlugView* a = attached_view();
   Vst3PlugView* b = attached_view();

@@ -237,6 +237,95 @@ TEST_F(ViewTest, SizeTypesAndAttachmentFollowTheEditor) {
   EXPECT_EQ(2, recording_editor.destroyed);
 }
 
+// The content-scale face: its own pointer, the view's identity and count behind it.
+Vst3PlugViewContentScaleSupport* scale_face_of(Vst3PlugView* v) {
+  void* face = nullptr;
+  EXPECT_EQ(VST3_OK, v->table->query_interface(v, VST3_IPLUGVIEWCONTENTSCALESUPPORT_IID.bytes, &face));
+  return static_cast<Vst3PlugViewContentScaleSupport*>(face);
+}
+
+TEST_F(ViewTest, TheContentScaleFaceIsTheViewsOwn) {
+  Vst3PlugView* v = new_view();
+  ASSERT_NE(v, nullptr);
+  Vst3PlugViewContentScaleSupport* s = scale_face_of(v);
+  ASSERT_NE(s, nullptr);
+  EXPECT_NE(static_cast<void*>(s), static_cast<void*>(v));
+  void* back = nullptr;
+  ASSERT_EQ(VST3_OK, s->table->query_interface(s, VST3_IPLUGVIEW_IID.bytes, &back));
+  EXPECT_EQ(back, v);
+  ASSERT_EQ(VST3_OK, s->table->query_interface(s, VST3_FUNKNOWN_IID.bytes, &back));
+  EXPECT_EQ(back, v);  // one identity whichever face is asked
+  // One count for the view, one for each of the three answers, one more now.
+  EXPECT_EQ(5u, s->table->add_ref(s));
+  for (uint32_t left = 4; left >= 2; --left) EXPECT_EQ(left, s->table->release(s));
+  EXPECT_EQ(1u, v->table->release(v));
+  EXPECT_EQ(0u, s->table->release(s));
+}
+
+// At 1.5 the sizes reported and the smallest accepted are the CSS sizes times 1.5, rounded;
+// the editor opens at that size and is told the factor, and later factors too, keeping its
+// size in CSS pixels. A factor that is not finite or outside 0.5..4 changes nothing.
+TEST_F(ViewTest, AContentScaleFactorScalesTheSizesAndReachesTheEditor) {
+  Vst3PlugView* v = new_view();
+  ASSERT_NE(v, nullptr);
+  Vst3PlugViewContentScaleSupport* s = scale_face_of(v);
+  ASSERT_NE(s, nullptr);
+  const float refused[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 0.0f,
+                           0.49f, 4.01f, 10.0f, -1.5f};
+  for (float f : refused) EXPECT_EQ(VST3_FALSE, s->table->set_content_scale_factor(s, f)) << f;
+  expect_rect(size_of(v), 700, 677);
+
+  ASSERT_EQ(VST3_OK, s->table->set_content_scale_factor(s, 1.5f));
+  expect_rect(size_of(v), 1050, 1016);
+  Vst3ViewRect small = {0, 0, 123, 45};
+  EXPECT_EQ(VST3_OK, v->table->check_size_constraint(v, &small));
+  EXPECT_EQ(750, small.right);
+  EXPECT_EQ(720, small.bottom);
+  Vst3ViewRect wide = {0, 0, 2000, 800};  // large enough: left as it is
+  EXPECT_EQ(VST3_OK, v->table->check_size_constraint(v, &wide));
+  EXPECT_EQ(2000, wide.right);
+  EXPECT_EQ(800, wide.bottom);
+
+  ASSERT_EQ(VST3_OK, v->table->attached(v, parent, "HWND"));
+  Editor* e = recording_editor.last;
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(std::vector<double>{1.5}, e->scales);
+  RECT w = window_rect(e->web_window);
+  EXPECT_EQ(1050, w.right - w.left);
+  EXPECT_EQ(1016, w.bottom - w.top);
+  Vst3ViewRect same = {0, 0, 1050, 1016};
+  EXPECT_EQ(VST3_OK, v->table->on_size(v, &same));
+  expect_rect(size_of(v), 1050, 1016);
+
+  // Refused while open: neither the editor nor the size hears of it.
+  for (float f : refused) EXPECT_EQ(VST3_FALSE, s->table->set_content_scale_factor(s, f)) << f;
+  EXPECT_EQ(std::vector<double>{1.5}, e->scales);
+  expect_rect(size_of(v), 1050, 1016);
+  // The host moves the view to a 200 % screen: same CSS size, more device pixels.
+  ASSERT_EQ(VST3_OK, s->table->set_content_scale_factor(s, 2.0f));
+  EXPECT_EQ((std::vector<double>{1.5, 2.0}), e->scales);
+  expect_rect(size_of(v), 1400, 1355);
+  small = {0, 0, 123, 45};
+  EXPECT_EQ(VST3_OK, v->table->check_size_constraint(v, &small));
+  EXPECT_EQ(1000, small.right);
+  EXPECT_EQ(960, small.bottom);
+  EXPECT_EQ(VST3_OK, v->table->removed(v));
+  // Detached: the default size at the last factor.
+  expect_rect(size_of(v), 1400, 1354);
+  EXPECT_EQ(1u, s->table->release(s));
+  EXPECT_EQ(0u, v->table->release(v));
+}
+
+// A host that never gives a factor leaves the scale to the editor's window.
+TEST_F(ViewTest, WithoutAFactorTheEditorIsToldNone) {
+  Vst3PlugView* v = new_view();
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(VST3_OK, v->table->attached(v, parent, "HWND"));
+  ASSERT_NE(recording_editor.last, nullptr);
+  EXPECT_TRUE(recording_editor.last->scales.empty());
+  EXPECT_EQ(0u, v->table->release(v));
+}
+
 TEST_F(ViewTest, AFailedEditorLeavesTheViewDetachedAndAttachableAgain) {
   Vst3PlugView* v = new_view();
   recording_editor.fail_create = true;

@@ -16,7 +16,7 @@ start)
   rm -f "$state/display" "$state/xvfb.pid"
   # Xvfb chooses a free display number itself and writes it to the descriptor, so parallel
   # runs of other build trees never collide.
-  setsid Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$state/display" >/dev/null 2>&1 </dev/null &
+  setsid Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1440x24 3>"$state/display" >/dev/null 2>&1 </dev/null &
   echo $! >"$state/xvfb.pid"
   for _ in $(seq 1 200); do
     [ -s "$state/display" ] && break

@@ -91,6 +91,8 @@ bool editor_get_size(const Editor* e, int32_t* width, int32_t* height) {
   return true;
 }
 
+void editor_set_scale(Editor* e, double scale) { e->scales.push_back(scale); }
+
 void editor_idle(Editor* e) {
   ++e->idle_calls;
   e->idle_thread = GetCurrentThreadId();

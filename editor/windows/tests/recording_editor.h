@@ -22,6 +22,7 @@ struct Editor {
   uint8_t is_child;
   HWND parent;
   std::vector<std::pair<uint64_t, float>> shown;  // every editor_set_value, in order
+  std::vector<double> scales;                     // every editor_set_scale, in order
   int32_t idle_calls;
   DWORD idle_thread;  // thread of the last editor_idle
   std::string loader_dir, resources_dir;

@@ -1,13 +1,14 @@
 // A stand-in for the browser runtime's loader, WebView2Loader.dll, built for the tests only
-// and never copied into a bundle. It serves the environment, the controller (and optionally
-// its fourth level), the web view, the settings (optionally up to the sixth level) and the
-// event arguments that the editor uses, with real reference counts, through our own
-// interface declarations. Like the real runtime it calls completion and event handlers back
+// and never copied into a bundle. It serves the environment, the controller (with its
+// rasterization scale, and optionally its fourth level), the web view, the settings
+// (optionally up to the sixth level) and the event arguments that the editor uses, with real
+// reference counts, through our own interface declarations. Like the real runtime it calls completion and event handlers back
 // later from the calling thread's message loop, never from inside the call that registered
 // them. See standin_control.h for what tests can do with it.
 #include <objbase.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -123,6 +124,8 @@ struct Controller : Counted<ICoreWebView2Controller4> {
   WebView* web_view;
   HWND runtime_window;
   bool closed;
+  RECT bounds;   // as last put, raw pixels
+  double scale;  // the rasterization scale, 1 until put
 };
 
 // Event arguments: one record type for the three kinds.
@@ -364,6 +367,7 @@ HRESULT WV2_API environment_create_controller(ICoreWebView2Environment* self, HW
   web_view->controller = controller;
   controller->runtime_window = environment->runtime_window;
   controller->handler = handler;
+  controller->scale = 1;
   handler->AddRef();
   int32_t slot = environment->view_slot;
   web_view->slot = slot;
@@ -392,10 +396,35 @@ HRESULT WV2_API controller_put_is_visible(ICoreWebView2Controller4*, BOOL visibl
   log_line(std::string("put_IsVisible ") + (visible ? "1" : "0"));
   return S_OK;
 }
-HRESULT WV2_API controller_put_bounds(ICoreWebView2Controller4*, RECT bounds) {
+// The page's viewport in CSS pixels, as the runtime lays it out: the raw-pixel bounds over the
+// rasterization scale (window.innerWidth and innerHeight of the page).
+void log_viewport(const Controller* controller) {
+  const RECT& b = controller->bounds;
+  char line[64];
+  snprintf(line, sizeof line, "viewport %ld %ld", std::lround((b.right - b.left) / controller->scale),
+           std::lround((b.bottom - b.top) / controller->scale));
+  log_line(line);
+}
+HRESULT WV2_API controller_put_bounds(ICoreWebView2Controller4* self, RECT bounds) {
   char line[96];
   snprintf(line, sizeof line, "put_Bounds %ld %ld %ld %ld", bounds.left, bounds.top, bounds.right, bounds.bottom);
   log_line(line);
+  controller_of(self)->bounds = bounds;
+  log_viewport(controller_of(self));
+  return S_OK;
+}
+// A scale that is not positive and finite is an invalid argument and changes nothing.
+HRESULT WV2_API controller_put_rasterization_scale(ICoreWebView2Controller4* self, double scale) {
+  char line[64];
+  snprintf(line, sizeof line, "put_RasterizationScale %.3f", scale);
+  log_line(line);
+  if (!(scale > 0) || !std::isfinite(scale)) return HRESULT(WV2_E_INVALIDARG);
+  controller_of(self)->scale = scale;
+  log_viewport(controller_of(self));
+  return S_OK;
+}
+HRESULT WV2_API controller_put_detect_monitor_scale(ICoreWebView2Controller4*, BOOL detect) {
+  log_line(std::string("put_ShouldDetectMonitorScaleChanges ") + (detect ? "1" : "0"));
   return S_OK;
 }
 HRESULT WV2_API controller_move_focus(ICoreWebView2Controller4*, int32_t reason) {
@@ -632,6 +661,8 @@ const ICoreWebView2Controller4Table* controller_table() {
     t.Close = controller_close;                              // 24
     t.get_CoreWebView2 = controller_get_web_view;            // 25
     t.put_DefaultBackgroundColor = controller_put_background;  // 27
+    t.put_RasterizationScale = controller_put_rasterization_scale;  // 29
+    t.put_ShouldDetectMonitorScaleChanges = controller_put_detect_monitor_scale;  // 31
     t.put_AllowExternalDrop = controller_put_allow_external_drop;  // 37
     return t;
   }();
