@@ -78,6 +78,11 @@ void editor_set_size(Editor* editor, int32_t width, int32_t height);
 // editor. [host UI thread]
 bool editor_get_size(const Editor* editor, int32_t* width, int32_t* height);
 
+// The scale of the screen the editor is shown on (1 = 96 dpi, 1.5 = 150 %), from the host or
+// the window's own DPI. Sizes stay in device pixels; the page keeps its layout in CSS pixels,
+// device pixels / scale. A scale that is not finite or outside 0.5..4 is ignored. [UI thread]
+void editor_set_scale(Editor* editor, double scale);
+
 // Tears the editor down and frees it; blocks until its thread has finished (Linux: and its
 // process has exited, or has been killed after a bounded wait). [host UI thread]
 void editor_destroy(Editor* editor);

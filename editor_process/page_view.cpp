@@ -204,6 +204,11 @@ void page_view_post(PageView* page, const char* text, size_t length) {
   page->waiting_bytes += length;
 }
 
+// The page zoom, not GDK's window scale: GDK scales by whole numbers only and would make the
+// window scale times the host's size (start_gtk keeps it at 1). The zoom holds across loads,
+// so a scale that comes before the page is there still applies to it.
+void page_view_set_scale(PageView* page, double scale) { webkit_web_view_set_zoom_level(page->view, scale); }
+
 void page_view_free(PageView* page) {
   if (page->waiting) g_queue_free_full(page->waiting, g_free);
   if (page->context) g_object_unref(page->context);
