@@ -1,8 +1,9 @@
 // The plug-in's commands to the editor process, one per decoded line of the stream:
 //   "p TEXT"  post TEXT to the page
 //   "z W H"   resize the page window (decimal, each side 1..EDITOR_MAX_SIDE)
+//   "x MILLE" the screen's scale in thousandths (decimal, 500..4000; helper_line.h)
 //   "q"       close and exit
-// Anything else, including a "z" with a size out of range, is no command and is ignored.
+// Anything else, including a "z" or "x" out of range, is no command and is ignored.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,7 @@ enum HelperCommandKind : uint8_t {
   HELPER_COMMAND_POST,
   HELPER_COMMAND_SIZE,
   HELPER_COMMAND_QUIT,
+  HELPER_COMMAND_SCALE,
 };
 
 struct HelperCommand {
@@ -21,6 +23,7 @@ struct HelperCommand {
   size_t length;     // POST: bytes of text
   int32_t width;     // SIZE: pixels
   int32_t height;
+  double scale;      // SCALE: 0.5..4
 };
 
 // Reads one decoded line (line[0..length), which may hold NULs). [any thread]

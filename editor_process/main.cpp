@@ -3,7 +3,8 @@
 //   yawpa-editor --socket FD --parent XID --page PATH --size W H
 // It embeds a window showing the page into the host's window, says "r XID" when that window
 // is there, and from then on carries messages both ways as lines of the socket (helper_line.h):
-// "p TEXT" to and from the page, "z W H" to resize, "q" (or end of file) to close. The plug-in
+// "p TEXT" to and from the page, "z W H" to resize, "x MILLE" for the screen's scale, "q" (or
+// end of file) to close. The plug-in
 // never links GTK or WebKit; this process holds them, one GTK and one WebKit thread of its
 // own, and its crash cannot take the host down.
 //
@@ -65,6 +66,7 @@ void on_line(void* user_data, const char* line, size_t length) {
   switch (command.kind) {
     case HELPER_COMMAND_POST: page_view_post(&app->page, command.text, command.length); break;
     case HELPER_COMMAND_SIZE: editor_window_resize(&app->window, command.width, command.height); break;
+    case HELPER_COMMAND_SCALE: page_view_set_scale(&app->page, command.scale); break;
     case HELPER_COMMAND_QUIT: stop(app, EXIT_DONE); break;
     case HELPER_COMMAND_NONE: break;
   }

@@ -236,6 +236,13 @@ void page_view_post(PageView* page, const char* text, size_t length) {
   if (page->flush_source == 0) page->flush_source = g_idle_add_full(G_PRIORITY_HIGH_IDLE, on_flush, page, nullptr);
 }
 
+// The page zoom, not GDK's window scale: GDK scales by whole numbers only and would make the
+// window scale times the host's size (start_gtk keeps it at 1). The zoom holds across loads,
+// so a scale that comes before the page is there still applies to it. WebKitGTK 2.50 zooms a
+// font size given in viewport units twice (10vw at a zoom of 2 gives 140px for an innerWidth
+// of 700): a page whose root font size follows the viewport needs it set in px under a zoom.
+void page_view_set_scale(PageView* page, double scale) { webkit_web_view_set_zoom_level(page->view, scale); }
+
 void page_view_free(PageView* page) {
   if (page->flush_source) g_source_remove(page->flush_source);
   if (page->waiting) g_queue_free_full(page->waiting, g_free);

@@ -52,5 +52,9 @@ void page_view_load(PageView* page);
 // and dropped if it is not UTF-8 or does not fit the waiting room. [main thread]
 void page_view_post(PageView* page, const char* text, size_t length);
 
+// Shows the page at the screen's scale (0.5..4): the window keeps its size in device pixels
+// and the page lays out in CSS pixels of scale device pixels each. [main thread]
+void page_view_set_scale(PageView* page, double scale);
+
 // Frees what the view's record owns besides the widget (destroyed with its window). [main thread]
 void page_view_free(PageView* page);

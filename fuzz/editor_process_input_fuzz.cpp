@@ -23,6 +23,8 @@ void check_command(const std::string& line) {
     abort();
   if (command.kind == HELPER_COMMAND_POST && (command.text != line.data() + 2 || command.length != line.size() - 2))
     abort();
+  // The zoom the view is given stays within what the plug-in may send.
+  if (command.kind == HELPER_COMMAND_SCALE && !(command.scale >= 0.5 && command.scale <= 4.0)) abort();
 }
 
 void check_options(const std::string& input) {

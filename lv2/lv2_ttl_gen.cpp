@@ -121,11 +121,12 @@ struct UiKind {
 // Windows: a window, embedded when the host gives a parent, a window of its own otherwise.
 // X11: the editor process needs the host's window to embed into, and hears the host's size
 // through ui:resize (both ways: a host's resize feature is told the size, and the UI's own
-// resize interface lets the host resize it).
+// resize interface lets the host resize it). Both take the screen's scale from the host's
+// options, as ui:scaleFactor.
 const UiKind kUiKinds[] = {
-    {"windows-ui", "ui:WindowsUI", nullptr, "ui:parent , ui:touch , ui:idleInterface , log:log , urid:map",
-     "ui:idleInterface"},
-    {"x11-ui", "ui:X11UI", "ui:parent", "ui:touch , ui:resize , ui:idleInterface , log:log , urid:map",
+    {"windows-ui", "ui:WindowsUI", nullptr,
+     "ui:parent , ui:touch , ui:idleInterface , log:log , urid:map , opts:options", "ui:idleInterface"},
+    {"x11-ui", "ui:X11UI", "ui:parent", "ui:touch , ui:resize , ui:idleInterface , log:log , urid:map , opts:options",
      "ui:idleInterface , ui:resize"},
 };
 
@@ -136,6 +137,7 @@ std::string ui_data(const UiKind& kind) {
   if (kind.required_features) s += std::string("\tlv2:requiredFeature ") + kind.required_features + " ;\n";
   s += std::string("\tlv2:optionalFeature ") + kind.optional_features + " ;\n";
   s += std::string("\tlv2:extensionData ") + kind.extension_data + " ;\n";
+  s += "\topts:supportedOption ui:scaleFactor ;\n";
   s += "\tui:portNotification\n";
   for (uint32_t port = LV2_PORT_FIRST_INPUT; port < LV2_PORT_COUNT; ++port) {
     s += "\t\t[ ui:plugin <" YAWPA_LV2_URI "> ; ui:portIndex " + std::to_string(port) +
@@ -152,6 +154,7 @@ std::string plugin_data(const UiKind* ui) {
       "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n"
       "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
       "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
+      "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
       "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
       "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
       "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"

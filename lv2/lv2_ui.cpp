@@ -10,7 +10,9 @@
 #include <limits>
 #include <new>
 
+#include <lv2/atom/atom.h>
 #include <lv2/core/lv2_util.h>
+#include <lv2/options/options.h>
 
 #include "editor/editor.h"
 #include "lv2/lv2_ports.h"
@@ -24,6 +26,11 @@ namespace {
 constexpr int32_t UI_WIDTH = 700;
 constexpr int32_t UI_HEIGHT = 677;
 constexpr uint32_t FLOAT_PROTOCOL = 0;  // port_event / write format of a plain float
+// The scales the editor shows the page at; another ui:scaleFactor is no screen's and is ignored.
+constexpr double MIN_SCALE = 0.5;
+constexpr double MAX_SCALE = 4.0;
+// Options read before giving up on a list whose end the host forgot.
+constexpr uint32_t MAX_OPTIONS = 256;
 
 Lv2Ui* ui_of(void* handle) { return static_cast<Lv2Ui*>(handle); }
 
@@ -42,16 +49,44 @@ char* copy_folder(const char* path) {
   return out;
 }
 
+// The host's ui:scaleFactor among its options, or 0 for none: it counts only as one atom
+// Float (a value of another type or size may be anything) within the scales the editor takes.
+// Without a map the keys cannot be told apart.
+double read_scale(LV2_URID_Map* map, const LV2_Options_Option* options) {
+  if (!map || !options) return 0.0;
+  const LV2_URID scale_key = map->map(map->handle, LV2_UI__scaleFactor);
+  const LV2_URID float_type = map->map(map->handle, LV2_ATOM__Float);
+  double scale = 0.0;
+  for (uint32_t i = 0; i < MAX_OPTIONS && (options[i].key || options[i].value); ++i) {
+    const LV2_Options_Option& o = options[i];
+    if (!scale_key || o.key != scale_key || o.type != float_type || o.size != sizeof(float) || !o.value) continue;
+    float f;
+    memcpy(&f, o.value, sizeof f);
+    // Also false for NaN; an invalid one leaves what an earlier valid one gave.
+    if (f >= MIN_SCALE && f <= MAX_SCALE) scale = f;
+  }
+  return scale;
+}
+
+// A side of the page's, in CSS pixels, as the host's device pixels at scale: rounded up, so
+// that the page gets at least its own size, and never beyond what the editor takes.
+int32_t scaled(int32_t side, double scale) {
+  const double pixels = std::ceil(side * scale - 1e-6);
+  return pixels < EDITOR_MAX_SIDE ? int32_t(pixels) : EDITOR_MAX_SIDE;
+}
+
 // The features instantiate reads: the log and map as the plug-in reads them, then parent,
-// touch and (Linux) resize in order (a later duplicate wins).
+// touch, options and (Linux) resize in order (a later duplicate wins).
 void read_features(Lv2Ui* ui, const LV2_Feature* const* features, void** parent) {
   LV2_Log_Log* log = nullptr;
   lv2_features_query(features, LV2_LOG__log, &log, false, LV2_URID__map, &ui->map, false, nullptr);
   lv2_log_logger_init(&ui->logger, ui->map, log);
   if (!ui->map) lv2_log_error(&ui->logger, "Missing feature <%s>\n", LV2_URID__map);
+  const LV2_Options_Option* options = nullptr;
   for (const LV2_Feature* const* f = features; f && *f; ++f) {
     if (!(*f)->URI) continue;
     if (strcmp((*f)->URI, LV2_UI__parent) == 0) *parent = (*f)->data;
+    if (strcmp((*f)->URI, LV2_OPTIONS__options) == 0) options = static_cast<const LV2_Options_Option*>((*f)->data);
     if (strcmp((*f)->URI, LV2_UI__touch) == 0 && (*f)->data) {
       ui->touch = *static_cast<const LV2UI_Touch*>((*f)->data);
       ui->touch_available = ui->touch.touch != nullptr;
@@ -63,6 +98,9 @@ void read_features(Lv2Ui* ui, const LV2_Feature* const* features, void** parent)
     }
 #endif
   }
+  const double given = read_scale(ui->map, options);
+  ui->scale_given = given > 0;
+  ui->scale = ui->scale_given ? given : 1.0;
 }
 
 // ---- LV2UI_Descriptor [host UI thread] ----
@@ -95,16 +133,20 @@ LV2UI_Handle ui_instantiate(const LV2UI_Descriptor*, const char*, const char* bu
   };
   const EditorCallbacks callbacks = {ui, "lv2", bundle_dir, bundle_dir, lv2_ui_param_begin, lv2_ui_param_set,
                                      lv2_ui_param_end, lv2_ui_log_line};
-  ui->editor = editor_create(parent ? 1 : 0, parent, &callbacks, kNews.handler ? &kNews : nullptr, UI_WIDTH,
-                             UI_HEIGHT, PARAM_COUNT);
+  const int32_t width = scaled(UI_WIDTH, ui->scale), height = scaled(UI_HEIGHT, ui->scale);
+  ui->editor = editor_create(parent ? 1 : 0, parent, &callbacks, kNews.handler ? &kNews : nullptr, width, height,
+                             PARAM_COUNT);
   if (!ui->editor) {
     free(ui->bundle_path);
     free(ui);
     return nullptr;
   }
+  // A scale the host gave keeps the page at its CSS size in the window's device pixels;
+  // without one the editor follows the screen's own (Windows: the window's DPI).
+  if (ui->scale_given) editor_set_scale(ui->editor, ui->scale);
   *widget = editor_web_window(ui->editor);
   // An X11 host sizes its window to the widget only when told; Windows hosts read the window.
-  if (ui->resize_available) ui->resize.ui_resize(ui->resize.handle, UI_WIDTH, UI_HEIGHT);
+  if (ui->resize_available) ui->resize.ui_resize(ui->resize.handle, width, height);
   return ui;
 }
 
@@ -154,12 +196,13 @@ const void* ui_extension_data(const char* uri) {
 }
 #else
 // The host resized its window: the editor's window follows. Sizes the editor does not take
-// (0, negative, huge) change nothing and are refused; a size below the page's smallest gives
-// the smallest, where the page stops shrinking.
+// (0, negative, huge) change nothing and are refused; a size below the page's smallest (in
+// device pixels at the UI's scale) gives the smallest, where the page stops shrinking.
 int ui_resize(LV2UI_Feature_Handle handle, int width, int height) {
   if (width < 1 || height < 1 || width > EDITOR_MAX_SIDE || height > EDITOR_MAX_SIDE) return 1;
-  editor_set_size(ui_of(handle)->editor, width < EDITOR_MIN_WIDTH ? EDITOR_MIN_WIDTH : width,
-                  height < EDITOR_MIN_HEIGHT ? EDITOR_MIN_HEIGHT : height);
+  Lv2Ui* ui = ui_of(handle);
+  const int32_t min_width = scaled(EDITOR_MIN_WIDTH, ui->scale), min_height = scaled(EDITOR_MIN_HEIGHT, ui->scale);
+  editor_set_size(ui->editor, width < min_width ? min_width : width, height < min_height ? min_height : height);
   return 0;
 }
 

@@ -6,6 +6,8 @@
 // in the idle call, on the host's UI thread.
 // Values in the editor are engine values; ports differ only for the bypass (port 34 holds
 // the enabled state), and both directions share the plug-in's port conversion.
+// Sizes are the host's device pixels: a host that gives ui:scaleFactor (the options feature)
+// gets the page's sizes times that scale (the page, drawn in rem, grows with its window).
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,8 @@ struct Lv2Ui {
   LV2UI_Touch touch;           // copy of the touch feature's record
   bool resize_available;       // the host offered LV2_UI__resize (Linux only)
   LV2UI_Resize resize;         // copy of the resize feature's record, told the editor's size
+  double scale;                // the host's ui:scaleFactor when valid (0.5..4), else 1
+  bool scale_given;            // the host gave a valid ui:scaleFactor: the editor is told it
   float outputs_shown[4];      // what the editor was last shown of each output; NaN: nothing yet
 };
 

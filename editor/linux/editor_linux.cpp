@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "editor/linux/helper_line.h"
 #include "editor/utf8.h"
 
 namespace {
@@ -260,8 +261,12 @@ bool editor_get_size(const Editor* editor, int32_t* width, int32_t* height) {
   return true;
 }
 
-// Not told to the editor process yet: the page keeps the process's own scale meanwhile.
-void editor_set_scale(Editor*, double) {}
+void editor_set_scale(Editor* editor, double scale) {
+  uint32_t mille = 0;
+  if (editor == nullptr || !helper_line_scale_mille(scale, &mille)) return;
+  outbox_put_scale(&editor->outbox, mille);
+  editor_kick(editor);
+}
 
 void editor_destroy(Editor* editor) {
   if (editor != nullptr) editor_free(editor, editor->exit_grace_ms);

@@ -60,6 +60,12 @@ void size_line(OutLine* line, int32_t width, int32_t height) {
   line->size = size > 0 ? size_t(size) : 0;
 }
 
+void scale_line(OutLine* line, uint32_t mille) {
+  int size = snprintf(line->buffer, sizeof line->buffer, "x %u\n", unsigned(mille));
+  line->data = line->buffer;
+  line->size = size > 0 ? size_t(size) : 0;
+}
+
 // The "g" slot writes one index per take and stays at the head until the last one.
 void take_all_values(Outbox* outbox, OutLine* line) {
   OutNode* slot = outbox->head;
@@ -76,6 +82,7 @@ void take_slot(Outbox* outbox, OutLine* line) {
   OutNode* node = unlink_head(outbox);
   node->queued = 0;
   if (node->kind == OUT_VALUE) value_line(line, node->index, node->bits);
+  else if (node->kind == OUT_SCALE) scale_line(line, node->mille);
   else size_line(line, node->width, node->height);
 }
 
@@ -104,7 +111,7 @@ OutNode* new_text_node(const char* text, size_t length) {
   const size_t line_size = TEXT_PREFIX_SIZE + escaped + 1;
   OutNode* node = static_cast<OutNode*>(malloc(sizeof(OutNode) + line_size));
   if (node == nullptr) return nullptr;
-  *node = OutNode{nullptr, OUT_TEXT, 0, 0, 0, 0, 0, line_size};
+  *node = OutNode{nullptr, OUT_TEXT, 0, 0, 0, 0, 0, line_size, 0};
   char* out = text_line_of(node);
   memcpy(out, TEXT_PREFIX, TEXT_PREFIX_SIZE);
   helper_line_escape(out + TEXT_PREFIX_SIZE, text, length);
@@ -118,6 +125,7 @@ bool outbox_init(Outbox* outbox, uint32_t parameter_count, const std::atomic<uin
   outbox->head = outbox->tail = nullptr;
   outbox->all_values_slot = OutNode{};
   outbox->size_slot = OutNode{};
+  outbox->scale_slot = OutNode{};
   outbox->values = nullptr;
   outbox->text_bytes = 0;
   outbox->answers_taken.store(0);
@@ -131,9 +139,10 @@ bool outbox_init(Outbox* outbox, uint32_t parameter_count, const std::atomic<uin
     outbox->value_slots = nullptr;
     return false;
   }
-  for (uint32_t i = 0; i < parameter_count; ++i) outbox->value_slots[i] = OutNode{nullptr, OUT_VALUE, 0, i, 0, 0, 0, 0};
+  for (uint32_t i = 0; i < parameter_count; ++i) outbox->value_slots[i] = OutNode{nullptr, OUT_VALUE, 0, i, 0, 0, 0, 0, 0};
   outbox->all_values_slot.kind = OUT_ALL_VALUES;
   outbox->size_slot.kind = OUT_SIZE;
+  outbox->scale_slot.kind = OUT_SCALE;
   outbox->values = values;
   outbox->parameter_count = parameter_count;
   return true;
@@ -169,6 +178,13 @@ void outbox_put_size(Outbox* outbox, int32_t width, int32_t height) {
   queue_slot(outbox, &outbox->size_slot);
 }
 
+void outbox_put_scale(Outbox* outbox, uint32_t mille) {
+  Locked locked(outbox);
+  if (outbox->closed) return;
+  outbox->scale_slot.mille = mille;
+  queue_slot(outbox, &outbox->scale_slot);
+}
+
 bool outbox_put_text(Outbox* outbox, const char* text, size_t length) {
   // Escaped and copied before the lock: a long text never holds up the other callers.
   OutNode* node = new_text_node(text, length);
@@ -198,7 +214,8 @@ bool outbox_take(Outbox* outbox, OutLine* line) {
     case OUT_ALL_VALUES: take_all_values(outbox, line); break;
     case OUT_TEXT: take_text(outbox, line); break;
     case OUT_VALUE:
-    case OUT_SIZE: take_slot(outbox, line); break;
+    case OUT_SIZE:
+    case OUT_SCALE: take_slot(outbox, line); break;
   }
   return true;
 }

@@ -4,7 +4,8 @@
 //
 // Memory is bounded whatever the process does (it may stop reading): values are coalesced, one
 // queued slot per parameter holding its latest value; a "g" answer is one slot that writes
-// every value from the cache as it is taken; the size is one slot with the latest size; texts
+// every value from the cache as it is taken; the size and the scale are one slot each with
+// the latest one; texts
 // are copied and refused once OUTBOX_TEXT_LIMIT bytes wait. Slots keep their place in the
 // queue while their content is replaced, so messages of different kinds keep their order.
 #pragma once
@@ -20,7 +21,7 @@
 // Bytes of queued text lines beyond which another text is refused.
 constexpr size_t OUTBOX_TEXT_LIMIT = size_t(64) << 20;
 
-enum OutKind : uint8_t { OUT_VALUE, OUT_ALL_VALUES, OUT_SIZE, OUT_TEXT };
+enum OutKind : uint8_t { OUT_VALUE, OUT_ALL_VALUES, OUT_SIZE, OUT_TEXT, OUT_SCALE };
 
 struct OutNode {
   OutNode* next;
@@ -31,6 +32,7 @@ struct OutNode {
   int32_t width;    // SIZE
   int32_t height;
   size_t length;    // TEXT: bytes of the ready line that follows the node
+  uint32_t mille;   // SCALE: thousandths of the scale, as the line carries them
 };
 
 struct Outbox {
@@ -40,6 +42,7 @@ struct Outbox {
   OutNode* value_slots;                  // one per parameter
   OutNode all_values_slot;
   OutNode size_slot;
+  OutNode scale_slot;
   const std::atomic<uint32_t>* values;   // the editor's cache, read by the "g" answer
   uint32_t parameter_count;
   size_t text_bytes;                     // bytes of the queued text lines
@@ -71,6 +74,9 @@ void outbox_put_all_values(Outbox* outbox);
 
 // Queues "z W H", or updates the one that waits. [any thread]
 void outbox_put_size(Outbox* outbox, int32_t width, int32_t height);
+
+// Queues "x MILLE" (helper_line.h) for mille, or updates the one that waits. [any thread]
+void outbox_put_scale(Outbox* outbox, uint32_t mille);
 
 // Queues "p m " + text as an escaped line; false when the line would exceed what a reader
 // takes (HELPER_LINE_LIMIT), the queue holds too much text, or memory ran out. [any thread]

@@ -88,6 +88,13 @@ size_t helper_line_escape(char* out, const char* text, size_t length) {
   return n;
 }
 
+bool helper_line_scale_mille(double scale, uint32_t* mille) {
+  // Also false for NaN, which fails every comparison.
+  if (!(scale >= HELPER_SCALE_MIN_MILLE / 1000.0 && scale <= HELPER_SCALE_MAX_MILLE / 1000.0)) return false;
+  *mille = uint32_t(scale * 1000.0 + 0.5);
+  return true;
+}
+
 void helper_line_reader_init(HelperLineReader* reader, size_t limit) {
   *reader = HelperLineReader{nullptr, 0, 0, limit, 0};
 }

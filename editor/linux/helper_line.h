@@ -18,6 +18,16 @@ size_t helper_line_escaped_size(const char* text, size_t length);
 // bytes; writes no '\n' and no terminator. Returns the bytes written. [any thread]
 size_t helper_line_escape(char* out, const char* text, size_t length);
 
+// The screen's scale travels as "x MILLE", thousandths of the scale in canonical decimal:
+// exact for the usual steps (1.25, 1.5, 1.75), and read the same whatever the editor
+// process's locale makes of a decimal point.
+constexpr uint32_t HELPER_SCALE_MIN_MILLE = 500;
+constexpr uint32_t HELPER_SCALE_MAX_MILLE = 4000;
+
+// The thousandths that stand for scale, rounded; false for a scale that is not finite or lies
+// outside 0.5..4, which no line carries. [any thread]
+bool helper_line_scale_mille(double scale, uint32_t* mille);
+
 // Called once per complete, well-formed line: line is decoded and NUL-terminated, length
 // counts its bytes without the terminator (a decoded "\\0" is a NUL inside the line).
 typedef void (*HelperLineFn)(void* user_data, const char* line, size_t length);

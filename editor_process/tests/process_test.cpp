@@ -150,6 +150,48 @@ TEST(EditorProcess, ResizeReachesWindowAndPageAndSizesOutOfRangeAreIgnored) {
   EXPECT_TRUE(size_becomes(editor.xid, 250, 150));
 }
 
+// Asks the page for its size until it reports want ("p size W H"), or the wait is over: the
+// zoom reaches the page's layout after the line that set it.
+bool page_size_becomes(EditorProcess* process, const std::string& want) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(int(EDITOR_WAIT_S));
+  std::string line;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!editor_send(process, "p cmd:size")) return false;
+    do {
+      if (!editor_next_line(process, &line)) return false;
+    } while (line.compare(0, 7, "p size ") != 0);
+    if (line == want) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ADD_FAILURE() << "last " << line;
+  return false;
+}
+
+// The scale zooms the page: the window keeps the host's device pixels, and the page lays out
+// in CSS pixels of scale device pixels each, through later resizes too. The scale comes as
+// the plug-in sends it, right after "r", while the page loads.
+TEST(EditorProcess, TheScaleZoomsThePageAndLeavesTheWindowInDevicePixels) {
+  OpenEditor editor;
+  editor.parent = x_make_parent(900, 800);
+  ASSERT_TRUE(editor_start_page(&editor.process, ECHO_PAGE, editor.parent, 800, 600));
+  editor.xid = editor_wait_ready(&editor.process);
+  ASSERT_NE(editor.xid, 0u);
+  ASSERT_TRUE(editor_send(&editor.process, "x 2000"));
+  std::string line;
+  do {
+    ASSERT_TRUE(editor_next_line(&editor.process, &line));
+  } while (line.compare(0, 9, "p loaded ") != 0);
+  EXPECT_TRUE(page_size_becomes(&editor.process, "p size 400 300"));
+  EXPECT_TRUE(size_becomes(editor.xid, 800, 600));
+  ASSERT_TRUE(editor_send(&editor.process, "z 1400 1354"));
+  EXPECT_TRUE(size_becomes(editor.xid, 1400, 1354));
+  EXPECT_TRUE(page_size_becomes(&editor.process, "p size 700 677"));
+  ASSERT_TRUE(editor_send(&editor.process, "x 1500"));
+  EXPECT_TRUE(page_size_becomes(&editor.process, "p size 933 902"));  // 1354 / 1.5 = 902.67, rounded down
+  ASSERT_TRUE(editor_send(&editor.process, "x 1000"));
+  EXPECT_TRUE(page_size_becomes(&editor.process, "p size 1400 1354"));
+}
+
 TEST(EditorProcess, APlugInThatStopsReadingDoesNotStopTheWindowAndLosesNothing) {
   OpenEditor editor;
   open_echo(&editor, 300, 200);

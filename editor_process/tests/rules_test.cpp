@@ -2,9 +2,11 @@
 // commands and where the page may go.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "editor/linux/helper_line.h"
 #include "editor_process/command_line.h"
 #include "editor_process/decimal_text.h"
 #include "editor_process/helper_command.h"
@@ -117,6 +119,40 @@ TEST(HelperCommand, ReadsPostsSizesAndQuitAndNothingElse) {
       EXPECT_EQ(command.height, c.height);
     }
   }
+}
+
+// The plug-in writes the scale as helper_line_scale_mille gives it, this end reads it back:
+// the usual scales arrive exactly, the rest to a thousandth, and no line carries a scale
+// outside 0.5..4 either way.
+TEST(HelperCommand, TheScaleLineRoundTripsAndNothingOutOfRangeCrossesIt) {
+  const struct {
+    double sent;
+    const char* line;  // null: the plug-in sends no line
+    double read;
+  } cases[] = {
+      {1.0, "x 1000", 1.0},        {1.5, "x 1500", 1.5},       {2.0, "x 2000", 2.0},
+      {1.25, "x 1250", 1.25},      {0.5, "x 500", 0.5},        {4.0, "x 4000", 4.0},
+      {4.0 / 3.0, "x 1333", 1.333}, {2.0004, "x 2000", 2.0},   {1.2346, "x 1235", 1.235},
+      {0.4999, nullptr, 0},        {4.0001, nullptr, 0},       {0.0, nullptr, 0},
+      {-2.0, nullptr, 0},          {1e300, nullptr, 0},        {NAN, nullptr, 0},
+      {INFINITY, nullptr, 0},      {-INFINITY, nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    uint32_t mille = 0;
+    ASSERT_EQ(helper_line_scale_mille(c.sent, &mille), c.line != nullptr) << c.sent;
+    if (c.line == nullptr) continue;
+    const std::string line = "x " + std::to_string(mille);
+    EXPECT_EQ(line, c.line);
+    const HelperCommand command = helper_command_parse(line.data(), line.size());
+    ASSERT_EQ(command.kind, HELPER_COMMAND_SCALE) << line;
+    EXPECT_DOUBLE_EQ(command.scale, c.read) << line;
+  }
+  // Lines the plug-in never writes are no command.
+  const std::string bad_lines[] = {"x 499",  "x 4001",   "x 0",       "x 1.5", "x 01500", "x +1500",
+                                   "x -1500", "x 1500 ", "x  1500",   "x 1500 1", "x ",  "x",
+                                   "x 99999999999999999999", "X 1500", std::string("x 15\0" "00", 7)};
+  for (const std::string& bad : bad_lines)
+    EXPECT_EQ(helper_command_parse(bad.data(), bad.size()).kind, HELPER_COMMAND_NONE) << bad;
 }
 
 TEST(NavigationVerdict, ThePageFolderLoadsWebAddressesTheUserOpensGoOutTheRestIsRefused) {

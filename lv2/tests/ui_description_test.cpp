@@ -6,6 +6,7 @@
 #include <lilv/lilv.h>
 #include <lv2/core/lv2.h>
 #include <lv2/log/log.h>
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
@@ -68,6 +69,7 @@ void expect_ui(const Expected& e) {
   EXPECT_EQ(e.required, w.objects(u, LV2_CORE__requiredFeature));
   EXPECT_EQ(e.optional, w.objects(u, LV2_CORE__optionalFeature));
   EXPECT_EQ(e.extension_data, w.objects(u, LV2_CORE__extensionData));
+  EXPECT_EQ(std::set<std::string>{LV2_UI__scaleFactor}, w.objects(u, LV2_OPTIONS__supportedOption));
 
   LilvNode* notification = w.uri(LV2_UI__portNotification);
   LilvNodes* notes = lilv_world_find_nodes(w.world, u, notification, nullptr);
@@ -90,14 +92,14 @@ void expect_ui(const Expected& e) {
 // host only gets writes, without a map only the logger's levels are missing.
 TEST(UiDescription, TheWindowsBundleDeclaresTheUiOfItsOwnBinary) {
   expect_ui({YAWPA_LV2_UI_BUNDLE_DIR "/", LV2_UI__WindowsUI, {},
-             {LV2_UI__parent, LV2_UI__touch, LV2_UI__idleInterface, LV2_LOG__log, LV2_URID__map},
+             {LV2_UI__parent, LV2_UI__touch, LV2_UI__idleInterface, LV2_LOG__log, LV2_URID__map, LV2_OPTIONS__options},
              {LV2_UI__idleInterface}});
 }
 
 // The editor process needs a window to embed into; the size travels through ui:resize both ways.
 TEST(UiDescription, TheLinuxBundleDeclaresAnX11UiNeedingItsParent) {
   expect_ui({YAWPA_LV2_BUNDLE_DIR "/", LV2_UI__X11UI, {LV2_UI__parent},
-             {LV2_UI__touch, LV2_UI__resize, LV2_UI__idleInterface, LV2_LOG__log, LV2_URID__map},
+             {LV2_UI__touch, LV2_UI__resize, LV2_UI__idleInterface, LV2_LOG__log, LV2_URID__map, LV2_OPTIONS__options},
              {LV2_UI__idleInterface, LV2_UI__resize}});
 }
 

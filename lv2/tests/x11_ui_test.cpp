@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <signal.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <lv2/atom/atom.h>
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
 
 #include "lv2/lv2_ports.h"
@@ -130,7 +133,9 @@ struct X11Ui : ::testing::Test {
     x11_shot_write_ppm(s, std::string(::testing::TempDir()) + "/lv2_" + name + ".ppm");
   }
 
-  LV2UI_Handle instantiate(Window parent, const char* bundle, LV2UI_Widget* widget) {
+  // options: the host's option list (key 0 ends it), or null for a host that offers none.
+  LV2UI_Handle instantiate(Window parent, const char* bundle, LV2UI_Widget* widget,
+                           const LV2_Options_Option* options = nullptr) {
     const LV2UI_Touch touch = {&host, host_touch};
     const LV2UI_Resize resize = {&host, host_resize};
     const LV2_Feature f_parent = {LV2_UI__parent, reinterpret_cast<void*>(parent)};
@@ -138,29 +143,39 @@ struct X11Ui : ::testing::Test {
     const LV2_Feature f_resize = {LV2_UI__resize, const_cast<LV2UI_Resize*>(&resize)};
     const LV2_Feature f_idle = {LV2_UI__idleInterface, nullptr};
     const LV2_Feature f_map = {LV2_URID__map, &urids.map};
-    const LV2_Feature* features[] = {&f_parent, &f_touch, &f_resize, &f_idle, &f_map, nullptr};
+    const LV2_Feature f_options = {LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options)};
+    const LV2_Feature* features[] = {&f_parent, &f_touch, &f_resize, &f_idle, &f_map, options ? &f_options : nullptr,
+                                     nullptr};
     return descriptor->instantiate(descriptor, YAWPA_LV2_URI, bundle, host_write, &host, widget, features);
   }
-  // Instantiates the UI into parent; the page then draws there.
-  Ui open(Window parent) {
+  // Instantiates the UI into parent, told width by height; the page then draws there.
+  Ui open(Window parent, const LV2_Options_Option* options = nullptr, int width = kWidth, int height = kHeight) {
     Ui u;
     LV2UI_Widget widget = nullptr;
     host.sizes.clear();
-    u.handle = instantiate(parent, YAWPA_LV2_BUNDLE_DIR "/", &widget);
+    u.handle = instantiate(parent, YAWPA_LV2_BUNDLE_DIR "/", &widget, options);
     EXPECT_NE(u.handle, nullptr);
     if (!u.handle) return u;
     u.widget = static_cast<Window>(reinterpret_cast<uintptr_t>(widget));
     EXPECT_NE(0u, u.widget);
-    EXPECT_EQ((std::vector<std::pair<int, int>>{{kWidth, kHeight}}), host.sizes) << "the resize feature was not told";
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{width, height}}), host.sizes) << "the resize feature was not told";
     // Hosts report every control port's value at once, the inputs' defaults and the outputs.
     for (uint32_t p = 0; p < PARAM_INPUT_COUNT; ++p) {
       const float def = lv2_port_rows[p].def;
       port(u, LV2_PORT_FIRST_INPUT + p, p == PARAM_BYPASS ? 1.0f - def : def);
     }
     for (uint32_t p = LV2_PORT_FIRST_OUTPUT; p < LV2_PORT_COUNT; ++p) port(u, p, 0.0f);
-    EXPECT_TRUE(serve_until({&u}, [&] { return page_fills(parent, kWidth, kHeight); }, 30000)) << "no page";
+    // A widget larger than its parent cannot be shot whole: the caller waits for its page.
+    int pw = 0, ph = 0;
+    const bool fits = x11_host_size(&x, parent, &pw, &ph) && width <= pw && height <= ph;
+    EXPECT_TRUE(serve_until({&u}, [&] { return !fits || page_fills(parent, width, height); }, 30000)) << "no page";
     serve({&u}, 300);
     return u;
+  }
+  // The host's option list holding ui:scaleFactor as the atom type, size and value given.
+  std::vector<LV2_Options_Option> scale_options(const void* value, uint32_t size, const char* type) {
+    return {{LV2_OPTIONS_INSTANCE, 0, urid_of(&urids, LV2_UI__scaleFactor), size, urid_of(&urids, type), value},
+            {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
   }
   void port(const Ui& u, uint32_t index, float value) { descriptor->port_event(u.handle, index, 4, 0, &value); }
   void close(Ui* u) {
@@ -203,6 +218,86 @@ TEST_F(X11Ui, ThePageFillsTheParentAndFollowsTheHostsResize) {
   EXPECT_TRUE(serve_until({&u}, [&] { return x11_host_size(&x, u.widget, &w, &h) && w == 500 && h == 700; }, 30000))
       << w << "x" << h;
   close(&u);
+  x11_host_destroy(&x, parent);
+}
+
+// A host at a scale of 2 gets the page's sizes in its device pixels: 1400 by 1354 at first,
+// and no less than 1000 by 960, where the page fills the window.
+TEST_F(X11Ui, AtAScaleOfTwoTheSizesDoubleAndThePageFillsThem) {
+  const float two = 2.0f;
+  const std::vector<LV2_Options_Option> options = scale_options(&two, sizeof two, LV2_ATOM__Float);
+  // The screen is 1080 pixels high: the parent has the smallest size, the widget more at first.
+  const Window parent = x11_host_parent(&x, 0, 0, 1000, 960);
+  Ui u = open(parent, options.data(), 1400, 1354);
+  ASSERT_NE(u.handle, nullptr);
+  int w = 0, h = 0;
+  ASSERT_TRUE(x11_host_size(&x, u.widget, &w, &h));
+  EXPECT_EQ(1400, w);
+  EXPECT_EQ(1354, h);
+  auto* resize = static_cast<const LV2UI_Resize*>(descriptor->extension_data(LV2_UI__resize));
+  EXPECT_EQ(0, resize->ui_resize(u.handle, 600, 400));
+  EXPECT_TRUE(serve_until({&u}, [&] { return x11_host_size(&x, u.widget, &w, &h) && w == 1000 && h == 960; }, 30000))
+      << w << "x" << h;
+  EXPECT_TRUE(serve_until({&u}, [&] { return page_fills(parent, 1000, 960); }, 30000)) << "no page at 1000 by 960";
+  serve({&u}, 500);
+  const X11Shot twice = shot(parent);
+  save(twice, "scale_2_at_1000x960");
+  close(&u);
+  x11_host_destroy(&x, parent);
+  // The page keeps its CSS layout under the zoom: at 2 in 1000 by 960 it is the page at 1 in
+  // 500 by 480, twice the size (a text twice too large, or a layout of the window's device
+  // pixels, would differ all over; sharper edges differ a little).
+  const Window small = x11_host_parent(&x, 0, 0, 500, 480);
+  u = open(small, nullptr, kWidth, kHeight);
+  resize->ui_resize(u.handle, 500, 480);
+  EXPECT_TRUE(serve_until({&u}, [&] { return x11_host_size(&x, u.widget, &w, &h) && w == 500 && h == 480; }, 30000));
+  serve({&u}, 500);
+  const X11Shot once = shot(small);
+  close(&u);
+  x11_host_destroy(&x, small);
+  ASSERT_EQ(twice.width, 1000);
+  ASSERT_EQ(once.width, 500);
+  double difference = 0;
+  for (int y = 0; y < 480; ++y) {
+    for (int xx = 0; xx < 500; ++xx) {
+      for (int shift : {0, 8, 16}) {
+        int sum = 0;
+        for (int k = 0; k < 4; ++k) sum += (twice.at(2 * xx + (k & 1), 2 * y + (k >> 1)) >> shift) & 0xff;
+        difference += std::abs(sum / 4 - int((once.at(xx, y) >> shift) & 0xff));
+      }
+    }
+  }
+  difference /= 500.0 * 480 * 3;
+  EXPECT_LT(difference, 8.0) << "the page at scale 2, halved, against the page at 1 (mean of 255)";
+  // At 150 %, rounded up: 677 * 1.5 = 1015.5 gives 1016, so that the page has its 677 rows.
+  const float one_and_a_half = 1.5f;
+  const std::vector<LV2_Options_Option> more = scale_options(&one_and_a_half, sizeof one_and_a_half, LV2_ATOM__Float);
+  const Window wider = x11_host_parent(&x, 0, 0, 1050, 1016);
+  u = open(wider, more.data(), 1050, 1016);
+  close(&u);
+  x11_host_destroy(&x, wider);
+}
+
+// Scales that no screen has, and option values of another type or size, leave the page's own
+// sizes: the host is told 700 by 677.
+TEST_F(X11Ui, AScaleFactorThatIsNoFloatOrOutOfRangeIsIgnored) {
+  const float big = 4.5f, small = 0.25f, nan = NAN, two = 2.0f;
+  const double two_double = 2.0;
+  const int32_t two_int = 0x40000000;  // the bits of 2.0f: read as a float, a scale of 2
+  const struct {
+    const void* value;
+    uint32_t size;
+    const char* type;
+  } cases[] = {{&big, 4, LV2_ATOM__Float},         {&small, 4, LV2_ATOM__Float},  {&nan, 4, LV2_ATOM__Float},
+               {&two_double, 8, LV2_ATOM__Double}, {&two_int, 4, LV2_ATOM__Int},  {&two, 8, LV2_ATOM__Float},
+               {&two, 2, LV2_ATOM__Float},         {nullptr, 4, LV2_ATOM__Float}};
+  const Window parent = x11_host_parent(&x, 0, 0, kWidth, kHeight);
+  for (const auto& c : cases) {
+    const std::vector<LV2_Options_Option> options = scale_options(c.value, c.size, c.type);
+    Ui u = open(parent, options.data());
+    ASSERT_NE(u.handle, nullptr);
+    close(&u);
+  }
   x11_host_destroy(&x, parent);
 }
 

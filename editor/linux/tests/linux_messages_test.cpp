@@ -133,6 +133,19 @@ TEST_F(LinuxEditorMessages, SizesGoToTheProcessAndAreReadBackAsLastSet) {
   for (const std::string& text : texts_since(&recorder, 0)) EXPECT_EQ(text.rfind("got z", 0) == 0, text == "got z 800 600");
 }
 
+// Only a scale the page can be shown at reaches the process, as thousandths.
+TEST_F(LinuxEditorMessages, AScaleGoesToTheProcessUnlessItIsNotFiniteOrOutOfRange) {
+  for (double ignored : {double(NAN), double(INFINITY), -double(INFINITY), 0.0, -1.5, 0.4999, 4.0001, 1e300})
+    editor_set_scale(editor, ignored);
+  editor_set_scale(nullptr, 2.0);
+  editor_set_scale(editor, 2.0);
+  ASSERT_NE(wait_text(&recorder, "got x 2000"), -1);
+  ASSERT_NE(sync_fake(editor, &recorder), -1);
+  for (const std::string& text : texts_since(&recorder, 0)) EXPECT_EQ(text.rfind("got x", 0) == 0, text == "got x 2000");
+  editor_set_scale(editor, 1.5);
+  EXPECT_NE(wait_text(&recorder, "got x 1500"), -1);
+}
+
 TEST_F(LinuxEditorMessages, IgnoresHostileLinesAndKeepsWorking) {
   const std::string raw[] = {
       "",  "x", "p", "pm", "q", "z 1 1", "r 77",       // unknown, too short, or "r" once more

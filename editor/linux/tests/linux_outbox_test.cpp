@@ -27,16 +27,18 @@ struct OutboxFixture : testing::Test {
   Outbox outbox{};
 };
 
-TEST_F(OutboxFixture, CoalescesValuesAndSizesInPlaceAndKeepsTheOrderOfKinds) {
+TEST_F(OutboxFixture, CoalescesValuesSizesAndScalesInPlaceAndKeepsTheOrderOfKinds) {
   outbox_put_value(&outbox, 2, 0x3f800000);
   ASSERT_TRUE(outbox_put_text(&outbox, "first", 5));
   outbox_put_size(&outbox, 10, 20);
+  outbox_put_scale(&outbox, 1500);
   outbox_put_value(&outbox, 2, 0x40000000);  // replaces the queued one, keeps its place
   outbox_put_value(&outbox, 1, 0x80000000);
   outbox_put_size(&outbox, 30, 40);
+  outbox_put_scale(&outbox, 2000);
   outbox_put_value(&outbox, 4, 1);  // beyond the count
   ASSERT_TRUE(outbox_put_text(&outbox, "a\nb", 3));
-  const std::vector<std::string> expected = {"p s 00000002 40000000\n", "p m first\n", "z 30 40\n",
+  const std::vector<std::string> expected = {"p s 00000002 40000000\n", "p m first\n", "z 30 40\n", "x 2000\n",
                                              "p s 00000001 80000000\n", "p m a\\nb\n"};
   EXPECT_EQ(TakeAll(), expected);
   outbox_put_value(&outbox, 2, 7);
@@ -73,6 +75,7 @@ TEST_F(OutboxFixture, RefusesTextBeyondItsLimitsAndEverythingOnceClosed) {
   outbox_put_value(&outbox, 0, 1);
   outbox_put_all_values(&outbox);
   outbox_put_size(&outbox, 1, 1);
+  outbox_put_scale(&outbox, 1000);
   EXPECT_FALSE(outbox_put_text(&outbox, "x", 1));
   EXPECT_TRUE(TakeAll().empty());
 }
