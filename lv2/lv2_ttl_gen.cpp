@@ -1,8 +1,8 @@
 // Writes the bundle's description files from the parameter table, at build time, so that the
 // ports a host sees can never drift from what the binary does:
 //   lv2_ttl_gen <bundle folder> <binary file name> [windows-ui | x11-ui]
-// writes manifest.ttl (the plug-in URI, its binary, its data file) and korvo-yawpa.ttl (the
-// plug-in with its 39 ports). With a UI kind both also declare the UI that the same binary
+// writes manifest.ttl (the plug-in URI, its binary, its data file, and each factory preset),
+// korvo-yawpa.ttl (the plug-in with its 39 ports) and presets.ttl (the factory bank). With a UI kind both also declare the UI that the same binary
 // exports: "windows-ui" for the Windows build, whose editor runs in WebView2, "x11-ui" for the
 // Linux build, whose editor process embeds its window into the host's X11 window. Runs
 // natively, or under Wine for the Windows build.
@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "dsp/factory_presets.h"
 #include "dsp/params.h"
 #include "lv2/lv2_ports.h"
 #include "yawpa_settings.h"
@@ -18,6 +19,9 @@
 namespace {
 
 constexpr const char* kDataFile = "korvo-yawpa.ttl";
+// The factory presets live in a file of their own: a host that deletes or adds a user preset
+// may rewrite manifest.ttl, and must not take the factory bank with it.
+constexpr const char* kPresetFile = "presets.ttl";
 
 // From the project version (yawpa_settings.h); both even, as released versions carry.
 constexpr int kMinorVersion = YAWPA_LV2_MINOR_VERSION;
@@ -198,9 +202,70 @@ std::string plugin_data(const UiKind* ui) {
   return s;
 }
 
+// A stable URI fragment from a name: lower-case letters and digits, every other run of
+// characters one dash ("Funk Quack" -> "funk-quack"). Hosts store preset URIs in projects, so
+// a preset keeps its name.
+std::string slug(const char* name) {
+  std::string s;
+  for (const char* c = name; *c; ++c) {
+    const char l = (*c >= 'A' && *c <= 'Z') ? static_cast<char>(*c - 'A' + 'a') : *c;
+    if ((l >= 'a' && l <= 'z') || (l >= '0' && l <= '9')) s += l;
+    else if (!s.empty() && s.back() != '-') s += '-';
+  }
+  while (!s.empty() && s.back() == '-') s.pop_back();
+  return s;
+}
+
+std::string preset_uri(const FactoryPreset& p) { return std::string(YAWPA_LV2_URI "#preset-") + slug(p.name); }
+std::string bank_uri(const char* category) { return std::string(YAWPA_LV2_URI "#bank-") + slug(category); }
+
+// What the manifest says of each preset: enough for a host to list it and to know which file
+// to read for its values.
+std::string manifest_presets() {
+  std::string s;
+  for (size_t n = 0; n < factory_preset_count; ++n) {
+    s += "\n<" + preset_uri(factory_presets[n]) + ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" YAWPA_LV2_URI
+         "> ;\n\trdfs:seeAlso <" + kPresetFile + "> .\n";
+  }
+  return s;
+}
+
+// The bank: one pset:Bank per category (in the order the table first names them), then each
+// preset with its label, its bank and the value of every input port but "enabled", by symbol.
+std::string preset_data() {
+  std::string s =
+      "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+      "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+      "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n";
+  std::string banks_seen = "\n";
+  for (size_t n = 0; n < factory_preset_count; ++n) {
+    const char* category = factory_presets[n].category;
+    const std::string key = std::string("\n") + category + "\n";
+    if (banks_seen.find(key) != std::string::npos) continue;
+    banks_seen += std::string(category) + "\n";
+    s += "\n<" + bank_uri(category) + ">\n\ta pset:Bank ;\n\trdfs:label \"" + category + "\" .\n";
+  }
+  for (size_t n = 0; n < factory_preset_count; ++n) {
+    const FactoryPreset& p = factory_presets[n];
+    s += "\n<" + preset_uri(p) + ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" YAWPA_LV2_URI "> ;\n";
+    s += std::string("\trdfs:label \"") + p.name + "\" ;\n";
+    s += "\tpset:bank <" + bank_uri(p.category) + "> ;\n\tlv2:port";
+    bool first = true;
+    for (uint32_t i = 0; i < PARAM_INPUT_COUNT; ++i) {
+      if (i == PARAM_BYPASS) continue;  // a preset never switches the plug-in on or off
+      s += std::string(first ? " " : " ,\n\t\t") + "[ lv2:symbol \"" + param_state_keys[i] +
+           "\" ; pset:value " + number(p.values[i]) + " ]";
+      first = false;
+    }
+    s += " .\n";
+  }
+  return s;
+}
+
 std::string manifest(const char* binary, const UiKind* ui) {
   std::string s = std::string(
                       "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                      "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
                       "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n") +
                   (ui ? "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n" : "") +
                   "\n<" YAWPA_LV2_URI ">\n"
@@ -211,7 +276,7 @@ std::string manifest(const char* binary, const UiKind* ui) {
     s += std::string("\n<") + kUiUri + ">\n\ta " + ui->type + " ;\n\tui:binary <" + binary + "> ;\n\trdfs:seeAlso <" +
          kDataFile + "> .\n";
   }
-  return s;
+  return s + manifest_presets();
 }
 
 bool write_file(const std::string& path, const std::string& text) {
@@ -239,7 +304,7 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   if (!write_file(dir + "/manifest.ttl", manifest(argv[2], ui)) ||
-      !write_file(dir + "/" + kDataFile, plugin_data(ui))) {
+      !write_file(dir + "/" + kDataFile, plugin_data(ui)) || !write_file(dir + "/" + kPresetFile, preset_data())) {
     std::fprintf(stderr, "lv2_ttl_gen: cannot write into %s\n", argv[1]);
     return 1;
   }

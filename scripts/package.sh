@@ -26,6 +26,14 @@ EOF
   korvo-yawpa.vst3   into  C:\Program Files\Common Files\VST3
   korvo-yawpa.lv2    into  %COMMONPROGRAMFILES%\LV2  (all users) or  %APPDATA%\LV2  (you only)
 
+The factory presets for VST3 hosts are in vst3-presets\Korvo.DIGITAL\Yawpa, one folder per
+category. Copy the folder Korvo.DIGITAL (with everything in it) into
+  %PROGRAMDATA%\VST3 Presets   (all users, e.g. C:\ProgramData\VST3 Presets)
+  or  %APPDATA%\VST3 Presets   (you only)
+and the host's preset browser lists them under Yawpa. Presets you save yourself go to
+%USERPROFILE%\Documents\VST3 Presets\Korvo.DIGITAL\Yawpa. LV2 hosts find the same presets
+inside korvo-yawpa.lv2 (presets.ttl) without anything to copy.
+
 The editor needs only Microsoft's Edge WebView2 Runtime, which Windows 11 and current
 Windows 10 already have (Settings, Apps lists it as "Microsoft Edge WebView2 Runtime").
 On a Windows without it, install the Evergreen Runtime from
@@ -39,6 +47,13 @@ EOF
 
 ./install.sh copies both into your own folders, ./install.sh --uninstall removes them again.
 On Debian and Ubuntu the package korvo-yawpa_<version>_amd64.deb installs for all users.
+
+The factory presets for VST3 hosts are in vst3-presets/Korvo.DIGITAL/Yawpa, one folder per
+category. Copy the folder Korvo.DIGITAL (with everything in it) into
+  /usr/share/vst3/presets   (all users)
+  or  ~/.vst3/presets       (you only; your own saved presets live there too)
+and the host's preset browser lists them under Yawpa. LV2 hosts find the same presets inside
+korvo-yawpa.lv2 (presets.ttl) without anything to copy.
 
 The editor is shown by yawpa-editor, beside the plug-in in both bundles (keep it there), with
 WebKitGTK 4.1 and GTK 3: on Debian and Ubuntu the package libwebkit2gtk-4.1-0 (it brings
@@ -106,6 +121,10 @@ package_tree() {  # build_dir out_dir
   stage=$(mktemp -d)
   mkdir "$stage/$name"
   cp -R "$vst3" "$lv2" "$stage/$name/"
+  # The VST3 factory presets, laid out as the factory folders hosts scan (INSTALL.txt says
+  # where each system keeps them).
+  [ -d "$build/bundles/vst3-presets" ] || { echo "package: no factory presets in $build/bundles/vst3-presets" >&2; return 1; }
+  cp -R "$build/bundles/vst3-presets" "$stage/$name/vst3-presets"
   strip_debug_information "$system" "$stage/$name" "$(cd "$build" && pwd)"
   install_note "$system" "$version" >"$stage/$name/INSTALL.txt"
   [ "$system" = Linux ] && cp "$root/packaging/linux/install.sh" "$stage/$name/install.sh"

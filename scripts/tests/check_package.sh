@@ -20,10 +20,17 @@ archive=$(bash "$root/scripts/package.sh" "$build" "$work/out" | grep -E '\.(zip
 top=$(ls "$work/unpacked")
 [ "$(echo "$top" | wc -l)" -eq 1 ] || { echo "more than one top folder: $top" >&2; exit 1; }
 dir=$work/unpacked/$top
-contents="INSTALL.txt korvo-yawpa.lv2 korvo-yawpa.vst3 "
-[ -n "$emulator" ] || contents="INSTALL.txt install.sh korvo-yawpa.lv2 korvo-yawpa.vst3 "
+contents="INSTALL.txt korvo-yawpa.lv2 korvo-yawpa.vst3 vst3-presets "
+[ -n "$emulator" ] || contents="INSTALL.txt install.sh korvo-yawpa.lv2 korvo-yawpa.vst3 vst3-presets "
 [ "$(cd "$dir" && ls | tr '\n' ' ')" = "$contents" ] || { echo "unexpected contents: $(ls "$dir")" >&2; exit 1; }
 grep -q "korvo-yawpa.vst3" "$dir/INSTALL.txt"
+# The factory presets travel in the layout hosts scan, the build's files unchanged, and the
+# note says where they go.
+(cd "$dir/vst3-presets" && find . -type f | LC_ALL=C sort) >"$work/presets-shipped"
+[ "$(grep -c '^\./Korvo\.DIGITAL/Yawpa/[^/]*/[^/]*\.vstpreset$' "$work/presets-shipped")" -ge 24 ] ||
+  { echo "the archive has no factory bank in vst3-presets/Korvo.DIGITAL/Yawpa" >&2; exit 1; }
+diff -r "$build/bundles/vst3-presets" "$dir/vst3-presets" >/dev/null || { echo "the archive's presets differ from the build's" >&2; exit 1; }
+grep -q "VST3 Presets\|vst3/presets" "$dir/INSTALL.txt"
 # The editor's page travels in both bundles, where the editor looks for it.
 for page in korvo-yawpa.vst3/Contents/Resources/index.html korvo-yawpa.lv2/index.html; do
   [ -s "$dir/$page" ] || { echo "the archive has no $page" >&2; exit 1; }
