@@ -363,6 +363,12 @@ var YawpaPresets = (function () {
     var e = item(g, "menuitemradio", entry.unusable ? entry.name + " (unusable: " + entry.unusable + ")" : entry.name,
                  function () { closeMenu(true); choose(entry); }, !entry.values);
     e.setAttribute("aria-checked", chosen ? "true" : "false");
+    // The check mark is drawn, not said: the item's state says it.
+    var check = document.createElement("span");
+    check.className = "preset-check";
+    check.setAttribute("aria-hidden", "true");
+    check.textContent = chosen ? "\u2713" : "";
+    e.insertBefore(check, e.firstChild);
     if (entry.unusable) e.classList.add("unusable");
     e.dataset.preset = entry.id;
   }
@@ -587,9 +593,11 @@ var YawpaPresets = (function () {
       if (state.open === "menu") closeMenu(true);
       else openMenu();
     });
+    // The keys that open the menu are the page's: taken, so that none goes on to the host.
     view.open.addEventListener("keydown", function (e) {
-      if (e.key !== "ArrowDown" && e.key !== "ArrowUp") return;
+      if (["ArrowDown", "ArrowUp", "Enter", " "].indexOf(e.key) < 0) return;
       e.preventDefault();
+      if (state.open === "menu" && (e.key === "Enter" || e.key === " ")) return closeMenu(true);
       openMenu();
       if (e.key === "ArrowUp") focusItem(-1);
     });
