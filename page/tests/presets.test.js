@@ -398,3 +398,22 @@ test.describe("at the smallest window", () => {
     }
   });
 });
+
+test.describe("axe-core", () => {
+  test.use({bypassCSP: true, presetStore: {presets: [{id: "x", name: "Broken", unusable: "malformed"}]}});
+  test("finds nothing serious with the preset menu or its dialog open", async ({editor}) => {
+    const page = editor.page;
+    await page.addScriptTag({path: require.resolve("axe-core/axe.min.js")});
+    await expect(page.locator("#preset-open")).toBeVisible();
+    await expect.poll(() => presetRequests(editor)).toEqual(["p list"]);
+    for (const state of ["menu", "dialog"]) {
+      await page.locator("#preset-open").click();
+      if (state === "dialog") await menuItem(editor, "Save\u2026").click();
+      const result = await page.evaluate(() => axe.run(document, {resultTypes: ["violations"], preload: false}));
+      const serious = result.violations.filter((v) => v.impact === "serious" || v.impact === "critical")
+          .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+      expect(serious, state).toEqual([]);
+      await page.keyboard.press("Escape");
+    }
+  });
+});
