@@ -121,6 +121,7 @@
     if (/^(lfo_sync|mid_on|lfo_on|env_on)$/.test(c.param.key)) showWhatApplies();
     YawpaModulation.control(c.param.key, c.value);
     YawpaEnvMeter.control(c.param.key, c.value);
+    YawpaPresets.control();
   }
 
   // A modulated position holds the picture for MOD_FRESH_MS after the last one arrived; then
@@ -224,12 +225,18 @@
     watchPixelRatio();
     // A followed news link is a navigation away from the page: the editor cancels it and
     // opens the address in the system's browser.
-    YawpaProtocol.start({value: onValue, text: YawpaNews.receive});
+    var withEditor = YawpaProtocol.start({value: onValue, text: YawpaNews.receive, preset: YawpaPresets.receive});
     YawpaNews.start({
       title: $("news-title"), text: $("news-text"), date: $("news-date"), link: $("news-link"),
       prev: $("news-prev"), next: $("news-next"), count: $("news-count"), badge: $("news-badge"),
       read: $("news-read"), item: $("news-open"), panel: $("news"), close: $("news-close"),
     });
+    YawpaPresets.start({
+      prev: $("preset-prev"), next: $("preset-next"), open: $("preset-open"), name: $("preset-name"),
+      mark: $("preset-mark"), ab: $("ab-switch"), menu: $("preset-menu"), dialog: $("preset-dialog"),
+      dialogTitle: $("preset-dialog-title"), fieldRow: $("preset-field-row"), field: $("preset-field"),
+      error: $("preset-error"), ok: $("preset-ok"), cancel: $("preset-cancel"), status: $("preset-status"),
+    }, withEditor);
   }
 
   document.addEventListener("DOMContentLoaded", start);

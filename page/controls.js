@@ -139,6 +139,21 @@ var YawpaControls = (function () {
 
   function reset(c) { edit(c, YawpaFormat.snap(c.param, c.param.def)); }
 
+  // Sets many values as the user would, one complete edit ("b", "e") for each control whose
+  // snapped value differs, so that the host records each and can undo it; an equal value
+  // sends nothing, and bypass is never a setting to change. values: plain values by
+  // parameter index; an entry that is no number is left alone.
+  function apply(values) {
+    controls.forEach(function (c) {
+      if (!c || c.param.kind === "bypass") return;
+      var v = values[c.param.index];
+      if (typeof v !== "number" || v !== v) return;
+      var target = YawpaFormat.snap(c.param, v);
+      if (c.value === c.value && YawpaFormat.snap(c.param, c.value) === target) return;
+      edit(c, target);
+    });
+  }
+
   // --- Detents: the values a morph rests on (the LFO's pure shapes). A key or a wheel notch
   // that would pass one stops on it, and a drag near one rests there; fine moves (Shift) pass
   // them, so that every value between stays reachable.
@@ -476,6 +491,7 @@ var YawpaControls = (function () {
     pedal: pedal,
     toggle: toggleSwitch,
     show: show,
+    apply: apply,
     pedalShowModulation: pedalShowModulation,
     byIndex: function (i) { return controls[i]; },
     all: function () { return controls.filter(Boolean); },

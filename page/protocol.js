@@ -5,10 +5,29 @@
 //                    "e IIIIIIII VVVVVVVV"  the gesture ends, with its final value
 //                    "g"                    send every value
 //                    "m TEXT"               a request for the news store
+//                    "p TEXT"               a request for the preset store
 //   editor to page   "s IIIIIIII VVVVVVVV"  a parameter value (inputs and outputs)
 //                    "m TEXT"               a news store reply
+//                    "p TEXT"               a preset store reply
 // I is the parameter index and V the 32 bits of the single-precision plain value, both in
 // hexadecimal. Values are never written in decimal, so -0, infinities and NaN cross intact.
+//
+// The preset store keeps the user's presets, one .vstpreset file each in the user's preset
+// folder, shared by both formats and every host. A TEXT is a word, then one space and a JSON
+// object where the word takes one (JSON never holds a raw line feed: one message, one line):
+//   request                                    reply
+//   "list"                                     "list {"presets": [ENTRY, ...]}"
+//   "save {"name", "values", "overwrite"}"     "saved {"id", "name"}" or ERROR
+//   "rename {"id", "name"}"                    "renamed {"id", "name"}" or ERROR
+//   "delete {"id"}"                            "deleted {"id"}" or ERROR
+//   ENTRY  {"id": file name, "name": text, "values": {state key: plain value, ...}}
+//          or {"id": file name, "name": text, "unusable": reason}, for a file the store cannot
+//          read as this plug-in's (malformed, too large, another class id, a newer format)
+//   ERROR  "error {"request": "save"|"rename"|"delete", "reason": "exists"|"invalid name"|"io"|...}"
+// values hold every input but bypass, which a preset never changes. "overwrite": false asks
+// the store to refuse a name that is taken ("exists"); true replaces that preset. The page
+// asks for the list again after each change. An editor without a store never answers, and
+// the page then offers the factory bank only. Every reply is checked before it is used.
 "use strict";
 
 var YawpaProtocol = (function () {
@@ -22,6 +41,7 @@ var YawpaProtocol = (function () {
   var webview = null;
   var onValue = function () {};
   var onText = function () {};
+  var onPreset = function () {};
 
   function post(text) {
     if (webview) webview.postMessage(text);
@@ -43,6 +63,10 @@ var YawpaProtocol = (function () {
       onText(text.slice(2));
       return;
     }
+    if (text.charAt(0) === "p" && text.charAt(1) === " ") {
+      onPreset(text.slice(2));
+      return;
+    }
     var m = valueMessage.exec(text);
     if (!m) return;
     var index = parseInt(m[1], 16);
@@ -53,6 +77,7 @@ var YawpaProtocol = (function () {
   function start(handlers) {
     onValue = handlers.value;
     onText = handlers.text;
+    if (handlers.preset) onPreset = handlers.preset;
     webview = window.chrome && window.chrome.webview ? window.chrome.webview : null;
     if (!webview) return false;
     webview.addEventListener("message", receive);
@@ -66,6 +91,7 @@ var YawpaProtocol = (function () {
     set: function (i, v) { gesture("s", i, v); },
     end: function (i, v) { gesture("e", i, v); },
     sendText: function (text) { post("m " + text); },
+    sendPreset: function (text) { post("p " + text); },
     bitsOf: bitsOf,
     hex8: hex8,
   };

@@ -1,7 +1,7 @@
 // What every browser test stands on: the page as shipped, loaded from a file: address as
 // the editor loads it, with a stand-in for the editor's WebView2 bridge
 // (window.chrome.webview) that records what the page sends and plays the editor's side,
-// including a news store with the store's compare-and-replace rules. Every test also fails
+// including a news store with the store's compare-and-replace rules and a preset store. Every test also fails
 // on any console error or uncaught exception of the page.
 "use strict";
 const fs = require("fs");
@@ -16,7 +16,10 @@ const pageUrl = pathToFileURL(path.join(folders[0], "index.html")).href;
 // Runs in the page before its scripts. store: null for a host that never answers news
 // requests (no store), else {news, latest} records (null: no file) and an optional
 // "meanwhile" record another editor writes just before the page's first news sync.
-function standIn(store) {
+// presets: null for an editor without a preset store, else {presets: [ENTRY, ...]} as the
+// store lists them (or listText, a raw list reply), and fail: {request word: reason} for
+// changes it refuses.
+function standIn([store, presets]) {
   const listeners = [];
   const sent = [];
   window.__sent = sent;
@@ -52,11 +55,43 @@ function standIn(store) {
       else { s.latest = r.record; s.latestFolder = folder; }
     }
   }
+  window.__presets = presets;
+  function presetReply(word, body) {
+    setTimeout(() => deliver("p " + word + " " + (typeof body === "string" ? body : JSON.stringify(body))), 0);
+  }
+  function preset(text) {
+    const s = window.__presets;
+    if (!s) return;
+    const space = text.indexOf(" ");
+    const word = space < 0 ? text : text.slice(0, space);
+    const body = space < 0 ? null : JSON.parse(text.slice(space + 1));
+    const file = (name) => name + ".vstpreset";
+    if (word === "list") return presetReply("list", s.listText || {presets: s.presets});
+    if (s.fail && s.fail[word]) return presetReply("error", {request: word, reason: s.fail[word]});
+    if (word === "save") {
+      const at = s.presets.findIndex((e) => e.name === body.name);
+      if (at >= 0 && !body.overwrite) return presetReply("error", {request: "save", reason: "exists"});
+      const entry = {id: file(body.name), name: body.name, values: body.values};
+      if (at >= 0) s.presets[at] = entry;
+      else s.presets.push(entry);
+      return presetReply("saved", {id: entry.id, name: entry.name});
+    }
+    const at = s.presets.findIndex((e) => e.id === body.id);
+    if (word === "rename") {
+      s.presets[at] = {...s.presets[at], id: file(body.name), name: body.name};
+      return presetReply("renamed", {id: file(body.name), name: body.name});
+    }
+    if (word === "delete") {
+      s.presets.splice(at, 1);
+      return presetReply("deleted", {id: body.id});
+    }
+  }
   window.chrome = window.chrome || {};
   window.chrome.webview = {
     postMessage(text) {
       sent.push(text);
       if (typeof text === "string" && text.startsWith("m kivoV1 ")) news(text.slice(9));
+      if (typeof text === "string" && text.startsWith("p ")) preset(text.slice(2));
     },
     addEventListener(type, f) { if (type === "message") listeners.push(f); },
     removeEventListener() {},
@@ -65,11 +100,12 @@ function standIn(store) {
 
 const test = base.test.extend({
   store: [{news: null, latest: null}, {option: true}],
-  editor: async ({page, store}, use) => {
+  presetStore: [null, {option: true}],
+  editor: async ({page, store, presetStore}, use) => {
     const errors = [];
     page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
     page.on("pageerror", (e) => errors.push(String(e)));
-    await page.addInitScript(standIn, store);
+    await page.addInitScript(standIn, [store, presetStore]);
     await page.goto(pageUrl);
     await page.waitForFunction(() => window.__sent.length > 0);
     const editor = {
@@ -79,6 +115,7 @@ const test = base.test.extend({
       clear: () => page.evaluate(() => { window.__sent.length = 0; }),
       deliver: (text) => page.evaluate((t) => window.__deliver(t), text),
       stored: () => page.evaluate(() => window.__store),
+      presets: () => page.evaluate(() => window.__presets),
       control: (key) => page.locator(`.control[data-key="${key}"]`),
       input: (key) => page.locator(`.control[data-key="${key}"] [role=slider], .control[data-key="${key}"] [role=switch]`),
     };

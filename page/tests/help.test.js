@@ -81,7 +81,7 @@ for (const [width, height] of [[500, 480], [700, 677]]) {
     test("each focused control's bubble stays inside the window, off the control", async ({editor}) => {
       const keys = await editor.page.evaluate(() => YawpaControls.all().map((c) => c.param.key));
       const seen = [];
-      for (let i = 0; i < keys.length + 2; ++i) {  // and the tips and news buttons
+      for (let i = 0; i < keys.length + 6; ++i) {  // and the preset bar's, the tips and news buttons
         await editor.page.keyboard.press("Tab");
         const key = await editor.page.evaluate(() => {
           const c = document.activeElement.closest(".control");

@@ -78,7 +78,7 @@ test.describe("no store", () => {
   test("the page shows its own news and waits quietly", async ({editor}) => {
     await expect(editor.page.locator("#news-title")).toHaveText(/^Yawpa /);
     await editor.page.waitForTimeout(300);
-    expect(await editor.sent()).toEqual(["g", "m kivoV1 init yawpa"]);
+    expect(await editor.sent()).toEqual(["g", "m kivoV1 init yawpa", "p list"]);
     await expect(editor.page.locator("#news-read")).toBeDisabled();
   });
 });

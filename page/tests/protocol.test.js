@@ -7,9 +7,9 @@ const INDEX = {position: 0, mix: 1, heel_sex: 5, lfo_on: 18, lfo_bias: 21, lfo_s
                lfo_sync_rate: 25, env_amount: 28, env_attack: 29, bypass: 31};
 const m = (letter, key, value) => message(letter, INDEX[key], bitsOf(value));
 
-test("on load the page asks for every value, then initialises the news, and sends nothing else", async ({editor}) => {
+test("on load the page asks for every value, then initialises the news and lists the presets, and sends nothing else", async ({editor}) => {
   await editor.page.waitForTimeout(200);
-  expect(await editor.sent()).toEqual(["g", "m kivoV1 init yawpa", expect.stringMatching(/^m kivoV1 syncNews - /)]);
+  expect(await editor.sent()).toEqual(["g", "m kivoV1 init yawpa", "p list", expect.stringMatching(/^m kivoV1 syncNews - /)]);
 });
 
 test("every input parameter has one control named by its title; outputs have none", async ({editor}) => {
@@ -37,9 +37,11 @@ async function drag(editor, key, dy, {shift = false} = {}) {
 
 // The readouts of the outputs change many times a second; a live region among them would
 // make a screen reader announce them without pause. None is one, explicitly or by its role.
+// (The preset bar's error lines are alerts: they change only when a request failed.)
 test("no readout of an output is a live region", async ({editor}) => {
   const live = await editor.page.evaluate(() => Array.from(document.querySelectorAll(
       "[aria-live], output, [role=status], [role=log], [role=timer], [role=marquee], [role=alert]"))
+      .filter((e) => !e.closest(".preset-bar"))
       .filter((e) => (e.getAttribute("aria-live") || "polite") !== "off")
       .map((e) => e.id || e.className || e.tagName));
   expect(live).toEqual([]);
@@ -287,6 +289,10 @@ test.describe("gestures send b, s, e with the index and the float bits", () => {
   });
 
   test("Tab walks the controls in panel order with a visible focus ring", async ({editor}) => {
+    for (const id of ["preset-prev", "preset-open", "preset-next", "ab-switch"]) {
+      await editor.page.keyboard.press("Tab");
+      await expect(editor.page.locator("#" + id)).toBeFocused();
+    }
     await editor.page.keyboard.press("Tab");
     await expect(editor.input("bypass")).toBeFocused();
     await editor.page.keyboard.press("Tab");

@@ -63,7 +63,7 @@ test("malformed messages from the editor never break the page or make it send ma
   await editor.page.evaluate((all) => all.forEach((t) => window.__deliver(t)), texts);
   await editor.page.evaluate(() => window.__deliver({not: "a string"}));
   await editor.page.waitForTimeout(100);
-  const wellFormed = /^(g|[bse] [0-9a-f]{8} [0-9a-f]{8}|m kivoV1 (init yawpa|syncNews (-|[0-9a-f]{8}) [0-9a-f]{8} \{.*\}|syncLatest yawpa (-|[0-9a-f]{8}) [0-9a-f]{8} \{.*\}))$/;
+  const wellFormed = /^(g|[bse] [0-9a-f]{8} [0-9a-f]{8}|m kivoV1 (init yawpa|syncNews (-|[0-9a-f]{8}) [0-9a-f]{8} \{.*\}|syncLatest yawpa (-|[0-9a-f]{8}) [0-9a-f]{8} \{.*\})|p list)$/;
   const sent = await editor.sent();
   expect(sent.filter((t) => !wellFormed.test(t) || t.includes("\n"))).toEqual([]);
   // The panel still works.

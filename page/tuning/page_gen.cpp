@@ -2,7 +2,7 @@
 // the page can never disagree with the plug-in about a parameter:
 //   page_gen <page folder> <tuning module .wasm> <reference cases .json>
 // writes params.js (every parameter's names, unit, range, default, kind and scale, the note
-// value names of the sync rates and the waveform names) and tuning_module.js (the WebAssembly
+// value names of the sync rates, the waveform names and the factory bank) and tuning_module.js (the WebAssembly
 // tuning module as base64 text inside a classic script: a page loaded from a file: address
 // may not fetch files beside it). The reference cases, computed by the native engine, let
 // the browser tests hold the module to the engine bit for bit; they are not shipped.
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dsp/engine.h"
+#include "dsp/factory_presets.h"
 #include "dsp/params.h"
 #include "page/tuning/tuning_curve.h"
 #include "yawpa_settings.h"
@@ -22,6 +23,14 @@ namespace {
 std::string number(double value) {
   char text[40];
   std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+// A single-precision value in the fewest digits that always read back as the same float:
+// the page takes Math.fround of it and must get the plug-in's bits.
+std::string number9(float value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
   return text;
 }
 
@@ -77,6 +86,19 @@ std::string params_js() {
   for (int r = 1; r <= 24; ++r) s += (r > 1 ? ", \"" : "\"") + sync_rate_name(r) + "\"";
   s += "];\nvar YAWPA_WAVEFORM_NAMES = [";
   for (int w = 0; w < 4; ++w) s += std::string(w ? ", " : "") + quoted(kWaveforms[w]);
+  s += "];\n// The factory bank: name, category and plain values by state key (a preset leaves bypass\n"
+       "// alone, so it has none).\nvar YAWPA_FACTORY_PRESETS = [\n";
+  for (size_t k = 0; k < factory_preset_count; ++k) {
+    const FactoryPreset& f = factory_presets[k];
+    s += "  {name: " + quoted(f.name) + ", category: " + quoted(f.category) + ", values: {";
+    bool first = true;
+    for (uint32_t i = 0; i < PARAM_INPUT_COUNT; ++i) {
+      if (i == PARAM_BYPASS) continue;
+      s += std::string(first ? "" : ", ") + param_state_keys[i] + ": " + number9(f.values[i]);
+      first = false;
+    }
+    s += "}},\n";
+  }
   return s + "];\n";
 }
 
