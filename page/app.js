@@ -13,9 +13,7 @@
 
   var live = {mod: NaN, modTime: 0, phase: NaN, lfo: NaN, env: NaN};
   var response, lfoShape, pedal, modBand, lfoReadouts, envMeter, formantReadout;
-  // Numbers read by eye change at most this often (ms): followed at the outputs' 30 a second
-  // they only flicker, and each change costs the page a layout and a repaint of its own.
-  var READOUT_MS = 100;
+  var READOUT_MS = YawpaFrame.READOUT_MS;  // numbers read by eye change at most this often
   var lfoCycle = null;  // the LFO's cycle for its picture; null: computed again at the next paint
   var modExpiry = 0;    // the timer that gives the pedal's own position back to the picture
 

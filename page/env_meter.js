@@ -11,7 +11,7 @@ var YawpaEnvMeter = (function () {
 
   var P = {};
   var s = {on: false, amount: NaN, attack: NaN, release: NaN, out: NaN};
-  var meter = null, shape = null, shown = {}, meterPart = null;
+  var meter = null, shape = null, shown = {}, meterPart = null, textPart = null;
 
   // The follower's level (|input| through attack and release, 1 at full scale) from its
   // contribution to the position: env_out = level * depth, depth = amount * 0.5 in travel per
@@ -71,10 +71,18 @@ var YawpaEnvMeter = (function () {
       meter.root.classList.toggle("no-full", r.mark < 0);
     }
     if (r.over !== o.over) meter.root.classList.toggle("over", r.over);
-    if (r.text !== o.text) meter.text.textContent = r.text;
-    if (r.now !== o.now) meter.root.setAttribute("aria-valuenow", String(r.now));
-    if (r.spoken !== o.spoken) meter.root.setAttribute("aria-valuetext", r.spoken);
     shown.meter = r;
+    var t = shown.text || {};
+    if (r.text !== t.text || r.now !== t.now || r.spoken !== t.spoken) textPart.mark();
+  }
+
+  // The level in words and figures, read by eye, a few times a second at most.
+  function showText() {
+    var r = shown.meter, t = shown.text || {};
+    if (r.text !== t.text) meter.text.textContent = r.text;
+    if (r.now !== t.now) meter.root.setAttribute("aria-valuenow", String(r.now));
+    if (r.spoken !== t.spoken) meter.root.setAttribute("aria-valuetext", r.spoken);
+    shown.text = r;
   }
 
   // --- The rise and fall ---------------------------------------------------------------
@@ -134,6 +142,7 @@ var YawpaEnvMeter = (function () {
     var root = document.getElementById("env-level");
     meter = {root: root, text: root.querySelector(".env-level-text")};
     meterPart = YawpaFrame.part(showMeter);  // outputs draw in the next animation frame
+    textPart = YawpaFrame.part(showText, YawpaFrame.READOUT_MS);
     shape = YawpaPictures.canvasPicture(document.getElementById("env-shape"), drawShape);
     showMeter();
     showShape();

@@ -88,6 +88,9 @@ var YawpaFrame = (function () {
     text: text,
     attribute: attribute,
     property: property,
+    // Numbers read by eye change at most this often (ms): followed at the outputs' 30 a second
+    // they only flicker, and each change costs the page a layout and a repaint of its own.
+    READOUT_MS: 100,
     frames: function () { return frames; },
     // Whether a part waits to be drawn (a paced one for its time), for whoever measures.
     pending: function () { return parts.some(function (p) { return p.marked; }); },

@@ -25,6 +25,7 @@ var YawpaModulation = (function () {
            mod: NaN, lfo: 0, env: 0, peak: 0, peakTime: 0};
   var view = null, shown = {};
   var part = null;  // what the pedal shows is drawn in the next animation frame
+  var numberPart = null, said = {};  // the number follows at READOUT_MS
 
   function known(v, fallback) { return v === v ? v : fallback; }
 
@@ -86,10 +87,17 @@ var YawpaModulation = (function () {
     if (r.cutToe !== o.cutToe) view.band.classList.toggle("cut-toe", r.cutToe);
     if (r.cutHeel !== o.cutHeel) view.band.classList.toggle("cut-heel", r.cutHeel);
     if (r.pinned !== o.pinned) view.root.dataset.pinned = r.pinned;
-    if (r.text !== o.text) view.readout.textContent = r.text;
-    if (r.now !== o.now) view.readout.setAttribute("aria-valuenow", r.now);
-    if (r.spoken !== o.spoken) view.readout.setAttribute("aria-valuetext", r.spoken);
     shown = r;
+    if (r.text !== said.text || r.now !== said.now || r.spoken !== said.spoken) numberPart.mark();
+  }
+
+  // The number, read by eye and by assistive technology, a few times a second at most.
+  function showNumber() {
+    var r = shown;
+    if (r.text !== said.text) view.readout.textContent = r.text;
+    if (r.now !== said.now) view.readout.setAttribute("aria-valuenow", r.now);
+    if (r.spoken !== said.spoken) view.readout.setAttribute("aria-valuetext", r.spoken);
+    said = r;
   }
 
   function lfoChanged() {
@@ -154,6 +162,7 @@ var YawpaModulation = (function () {
     c.root.insertBefore(readout, c.valueText.nextSibling);
     view = {root: c.root, band: band, readout: readout};
     part = YawpaFrame.part(show);
+    numberPart = YawpaFrame.part(showNumber, YawpaFrame.READOUT_MS);
     s.position = c.value;
     lfoChanged();
     show();

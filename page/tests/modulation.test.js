@@ -165,6 +165,8 @@ test("the accessibility tree reads the outputs as values that are not live", asy
   await editor.deliver(message("s", 33, bitsOf(0.25)));  // the LFO's phase
   await expect(editor.page.locator("#out-phase")).toHaveAttribute("aria-valuetext", "90 degrees");
   await expect(editor.page.locator("#out-lfo")).toHaveAttribute("aria-valuetext", "+0.25");
+  await expect(editor.page.locator(".pedal-modulated")).toHaveAttribute("aria-valuenow", "63");
+  await expect(editor.page.locator("#env-level")).toHaveAttribute("aria-valuenow", "-40");
   const cdp = await editor.page.context().newCDPSession(editor.page);
   const {nodes} = await cdp.send("Accessibility.getFullAXTree");
   const read = (name) => {
