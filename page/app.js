@@ -142,6 +142,7 @@
       response.redraw();
       lfoShape.redraw();
       watchPixelRatio();
+    YawpaKeys.start();
     }, {once: true});
   }
 
@@ -156,6 +157,7 @@
     lfoShape = YawpaPictures.canvasPicture($("lfo-shape"), drawLfo);
     showWhatApplies();
     watchPixelRatio();
+    YawpaKeys.start();
     // A followed news link is a navigation away from the page: the editor cancels it and
     // opens the address in the system's browser.
     YawpaProtocol.start({value: onValue, text: YawpaNews.receive});

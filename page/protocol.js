@@ -5,10 +5,16 @@
 //                    "e IIIIIIII VVVVVVVV"  the gesture ends, with its final value
 //                    "g"                    send every value
 //                    "m TEXT"               a request for the news store
+//                    "k P VV M CODE"        a key the page did not keep, for the host
 //   editor to page   "s IIIIIIII VVVVVVVV"  a parameter value (inputs and outputs)
 //                    "m TEXT"               a news store reply
 // I is the parameter index and V the 32 bits of the single-precision plain value, both in
 // hexadecimal. Values are never written in decimal, so -0, infinities and NaN cross intact.
+// In "k", P is "d" for a key pressed, "r" for a press repeated while the key is held and "u"
+// for its release; VV the key's Windows virtual-key code (KeyboardEvent.keyCode), 01 to fe,
+// in two hexadecimal digits; M the modifiers held, one hexadecimal digit of the bits 1 Shift,
+// 2 Control, 4 Alt, 8 Meta; CODE the physical key (KeyboardEvent.code), 1 to 32 letters and
+// digits, which tells the keypad from the arrows. A key that fits none of that is not sent.
 "use strict";
 
 var YawpaProtocol = (function () {
@@ -32,6 +38,17 @@ var YawpaProtocol = (function () {
     var p = YAWPA_PARAMS[index];
     if (!p || p.output) return;  // outputs only ever arrive
     post(letter + " " + hex8(index) + " " + hex8(bitsOf(v)));
+  }
+
+  var keyCode = /^[A-Za-z0-9]{1,32}$/;
+  var KEY_PHASES = {d: true, r: true, u: true};
+
+  // A "k" message; false (nothing sent) for a key that the message cannot carry.
+  function sendKey(phase, vk, modifiers, code) {
+    if (KEY_PHASES[phase] !== true || typeof code !== "string" || !keyCode.test(code)) return false;
+    if (!(vk >= 1 && vk <= 254 && vk % 1 === 0) || !(modifiers >= 0 && modifiers <= 15 && modifiers % 1 === 0)) return false;
+    post("k " + phase + " " + hex8(vk).slice(-2) + " " + modifiers.toString(16) + " " + code);
+    return true;
   }
 
   var valueMessage = /^s ([0-9a-fA-F]{1,8}) ([0-9a-fA-F]{1,8})$/;
@@ -66,6 +83,7 @@ var YawpaProtocol = (function () {
     set: function (i, v) { gesture("s", i, v); },
     end: function (i, v) { gesture("e", i, v); },
     sendText: function (text) { post("m " + text); },
+    sendKey: sendKey,
     bitsOf: bitsOf,
     hex8: hex8,
   };
