@@ -32,17 +32,19 @@ gboolean on_key_event(GtkWidget*, GdkEvent* event, gpointer user_data) {
   return FALSE;
 }
 
-// The oldest key event not yet matched that the page's key stands for, or null.
+// The latest key event of that kind and key not yet matched, which the page's key stands for,
+// or null. Older ones of the same kind and key are the page's own or came back, and the page
+// said nothing for them: they are matched too, so that none stands for a later key.
 HostKeyEvent* match_seen(HostKeys* keys, int type, unsigned keycode) {
   const unsigned first = keys->seen_count > HOST_KEYS_KEPT ? keys->seen_count - HOST_KEYS_KEPT : 0;
-  for (unsigned i = first; i < keys->seen_count; ++i) {
+  HostKeyEvent* latest = nullptr;
+  for (unsigned i = keys->seen_count; i-- > first;) {
     HostKeyEvent* e = slot(keys->seen, i);
-    if (!e->matched && e->type == type && e->keycode == keycode) {
-      e->matched = true;
-      return e;
-    }
+    if (e->matched || e->type != type || e->keycode != keycode) continue;
+    if (latest == nullptr) latest = e;
+    e->matched = true;
   }
-  return nullptr;
+  return latest;
 }
 
 // The top-level window that holds window: the last one below the root on the way up. 0 when
