@@ -31,7 +31,7 @@ bool read_hex32(const char** cursor, uint32_t* out) {
 }
 
 PageMessage read_gesture(PageMessageKind kind, const char* payload, uint64_t parameter_count) {
-  PageMessage m{PAGE_MESSAGE_IGNORED, 0, 0, nullptr};
+  PageMessage m{PAGE_MESSAGE_IGNORED, 0, 0, nullptr, PAGE_KEY_DOWN, 0, 0};
   uint32_t index = 0, bits = 0;
   if (!read_hex32(&payload, &index) || !read_hex32(&payload, &bits)) return m;
   if (index >= parameter_count) return m;
@@ -41,12 +41,52 @@ PageMessage read_gesture(PageMessageKind kind, const char* payload, uint64_t par
   return m;
 }
 
+bool is_code_character(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// One to `digits` hexadecimal digits and the space after them; advances *cursor past both.
+bool read_key_number(const char** cursor, int digits, uint32_t* out) {
+  const char* p = *cursor;
+  uint32_t value = 0;
+  int n = 0;
+  for (int digit; n < digits && (digit = hex_digit(*p)) >= 0; ++p, ++n) value = value * 16 + uint32_t(digit);
+  if (n == 0 || *p != ' ') return false;
+  *out = value;
+  *cursor = p + 1;
+  return true;
+}
+
+// "d 20 0 Space" and its kin: the payload of a "k" message.
+PageMessage read_key(const char* payload) {
+  PageMessage m{PAGE_MESSAGE_IGNORED, 0, 0, nullptr, PAGE_KEY_DOWN, 0, 0};
+  PageKeyPhase phase;
+  switch (payload[0]) {
+    case 'd': phase = PAGE_KEY_DOWN; break;
+    case 'r': phase = PAGE_KEY_REPEAT; break;
+    case 'u': phase = PAGE_KEY_UP; break;
+    default: return m;
+  }
+  if (payload[1] != ' ') return m;
+  const char* p = payload + 2;
+  uint32_t vk = 0, modifiers = 0;
+  if (!read_key_number(&p, 2, &vk) || !read_key_number(&p, 1, &modifiers)) return m;
+  if (vk == 0 || vk > 254 || modifiers > 15) return m;
+  size_t length = 0;
+  while (is_code_character(p[length])) ++length;
+  if (length == 0 || length > PAGE_KEY_CODE_MAX || p[length] != '\0') return m;
+  m.kind = PAGE_MESSAGE_KEY;
+  m.text = p;
+  m.key_phase = phase;
+  m.key_vk = uint8_t(vk);
+  m.key_modifiers = uint8_t(modifiers);
+  return m;
+}
+
 }  // namespace
 
 PageMessage page_message_parse(const char* text, uint64_t parameter_count) {
-  const PageMessage ignored{PAGE_MESSAGE_IGNORED, 0, 0, nullptr};
+  const PageMessage ignored{PAGE_MESSAGE_IGNORED, 0, 0, nullptr, PAGE_KEY_DOWN, 0, 0};
   if (text == nullptr || text[0] == '\0') return ignored;
-  if (text[0] == 'g') return PageMessage{PAGE_MESSAGE_GET_ALL, 0, 0, nullptr};
+  if (text[0] == 'g') return PageMessage{PAGE_MESSAGE_GET_ALL, 0, 0, nullptr, PAGE_KEY_DOWN, 0, 0};
   // Every other message has a payload from the third character on; one that ends at or
   // before the separator has none.
   if (text[1] == '\0') return ignored;
@@ -55,7 +95,8 @@ PageMessage page_message_parse(const char* text, uint64_t parameter_count) {
     case 'b': return read_gesture(PAGE_MESSAGE_BEGIN, payload, parameter_count);
     case 's': return read_gesture(PAGE_MESSAGE_SET, payload, parameter_count);
     case 'e': return read_gesture(PAGE_MESSAGE_END, payload, parameter_count);
-    case 'm': return PageMessage{PAGE_MESSAGE_TEXT, 0, 0, payload};
+    case 'm': return PageMessage{PAGE_MESSAGE_TEXT, 0, 0, payload, PAGE_KEY_DOWN, 0, 0};
+    case 'k': return read_key(payload);
     default: return ignored;
   }
 }

@@ -4,7 +4,8 @@
 // It embeds a window showing the page into the host's window, says "r XID" when that window
 // is there, and from then on carries messages both ways as lines of the socket (helper_line.h):
 // "p TEXT" to and from the page, "z W H" to resize, "x MILLE" for the screen's scale, "q" (or
-// end of file) to close. The plug-in
+// end of file) to close; the keys the page leaves to the host go from here to the host's
+// window (host_keys.h). The plug-in
 // never links GTK or WebKit; this process holds them, one GTK and one WebKit thread of its
 // own, and its crash cannot take the host down.
 //
@@ -48,6 +49,7 @@ struct HelperApp {
   LineStream stream;
   PageView page;
   EditorWindow window;
+  HostKeys keys;
   int status;     // the exit status once the loop is told to stop
   bool stopping;
 };
@@ -135,6 +137,8 @@ int run(HelperApp* app, const HelperOptions& options) {
                                                on_ready, on_window_end, app))
     return EXIT_NO_WINDOW;
   editor_window_watch_x_errors(&app->window);
+  host_keys_start(&app->keys, app->window.window, options.parent_xid);
+  app->page.keys = &app->keys;
   if (!app->stopping) g_main_loop_run(app->loop);
   return app->status;
 }

@@ -67,6 +67,17 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return true;
 }
 
+// A key the page left to the host goes to the host's window from here: the plug-in's side
+// has no X connection of its own to send it on. A "k" text that is no key goes nowhere.
+void hand_key_to_host(PageView* page, const char* data, size_t length) {
+  char text[64];
+  if (length >= sizeof text) return;
+  memcpy(text, data, length);
+  text[length] = '\0';
+  const PageMessage key = page_message_parse(text, 0);
+  if (key.kind == PAGE_MESSAGE_KEY) host_keys_forward(page->keys, key);
+}
+
 // A string from the page, cut at its first NUL as the Windows editor's conversion does;
 // anything else the page posts is ignored.
 void on_page_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer user_data) {
@@ -77,7 +88,8 @@ void on_page_message(WebKitUserContentManager*, WebKitJavascriptResult* result, 
   gsize size = 0;
   const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
   const size_t length = data ? strnlen(data, size) : 0;
-  if (g_utf8_validate(data ? data : "", gssize(length), nullptr)) line_stream_send(page->stream, 'p', data ? data : "", length);
+  if (page->keys != nullptr && length > 0 && data[0] == 'k') hand_key_to_host(page, data, length);
+  else if (g_utf8_validate(data ? data : "", gssize(length), nullptr)) line_stream_send(page->stream, 'p', data ? data : "", length);
   g_bytes_unref(bytes);
 }
 

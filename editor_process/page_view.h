@@ -16,6 +16,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "editor_process/host_keys.h"
 #include "editor_process/line_stream.h"
 
 constexpr unsigned PAGE_CALLS_IN_FLIGHT = 8;
@@ -32,6 +33,7 @@ struct PageView {
   char* page_uri;            // the page's "file:" address
   char* folder;              // the page's folder, the only one the view may show
   LineStream* stream;        // where the page's messages go, as "p TEXT" lines
+  HostKeys* keys;            // where the page's keys ("k") go instead; null: to the stream
   unsigned calls_in_flight;
   GQueue* waiting;           // texts (UTF-8, no NUL, g_malloc'd) not yet handed to WebKit
   size_t waiting_bytes;

@@ -221,6 +221,7 @@
     envMeter = YawpaFrame.part(drawEnvMeter);
     showWhatApplies();
     watchPixelRatio();
+    YawpaKeys.start();
     // A followed news link is a navigation away from the page: the editor cancels it and
     // opens the address in the system's browser.
     var withEditor = YawpaProtocol.start({value: onValue, text: YawpaNews.receive, preset: YawpaPresets.receive});

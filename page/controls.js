@@ -220,6 +220,9 @@ var YawpaControls = (function () {
       setFine(c, true);
       return;
     }
+    // The other keys are the control's only when the keyboard brought the focus here; after
+    // a pointer gesture they are the host's (keys.js).
+    if (!YawpaKeys.fromKeyboard(c.input)) return;
     if (e.key === "Enter") {
       e.preventDefault();
       openEntry(c);
@@ -265,12 +268,13 @@ var YawpaControls = (function () {
   function onPointerDown(c, e) {
     if (e.button !== 0) return;
     e.preventDefault();
-    c.input.focus();
     // Ctrl- and Alt-click reset, as in many plug-in editors; a double-click does too.
     if (e.ctrlKey || e.altKey) {
       reset(c);
       return;
     }
+    // The focus, for the drag only: Escape and Shift act on it while the button is held.
+    c.input.focus();
     c.input.setPointerCapture(e.pointerId);
     var g = startGesture(c, "drag");
     g.pointerId = e.pointerId;
@@ -290,8 +294,10 @@ var YawpaControls = (function () {
     moveGesture(c, e.shiftKey ? v : YawpaFormat.snap(c.param, restOnDetent(c.param, v)));
   }
 
+  // The drag's focus goes with it, so that the keys after it are the host's again.
   function onPointerEnd(c) {
     if (c.gesture && c.gesture.source === "drag") finishGesture(c);
+    if (document.activeElement === c.input && !YawpaKeys.fromKeyboard(c.input)) c.input.blur();
   }
 
   function bindSlider(c) {
@@ -479,6 +485,8 @@ var YawpaControls = (function () {
     element("span", "switch-label", c.input).textContent = label;
     c.valueText = element("span", "value", c.root);
     c.valueText.setAttribute("aria-hidden", "true");
+    // A press does not focus the switch (Space would toggle it again); its click still does.
+    c.input.addEventListener("pointerdown", function (e) { if (e.button === 0) e.preventDefault(); });
     c.input.addEventListener("click", function () {
       edit(c, c.value === c.value && c.value >= 0.5 ? 0 : 1);
     });

@@ -6,6 +6,7 @@
 //                    "g"                    send every value
 //                    "m TEXT"               a request for the news store
 //                    "p TEXT"               a request for the preset store
+//                    "k P VV M CODE"        a key the page did not keep, for the host
 //   editor to page   "s IIIIIIII VVVVVVVV"  a parameter value (inputs and outputs)
 //                    "m TEXT"               a news store reply
 //                    "p TEXT"               a preset store reply
@@ -28,6 +29,12 @@
 // the store to refuse a name that is taken ("exists"); true replaces that preset. The page
 // asks for the list again after each change. An editor without a store never answers, and
 // the page then offers the factory bank only. Every reply is checked before it is used.
+//
+// In "k", P is "d" for a key pressed, "r" for a press repeated while the key is held and "u"
+// for its release; VV the key's Windows virtual-key code (KeyboardEvent.keyCode), 01 to fe,
+// in two hexadecimal digits; M the modifiers held, one hexadecimal digit of the bits 1 Shift,
+// 2 Control, 4 Alt, 8 Meta; CODE the physical key (KeyboardEvent.code), 1 to 32 letters and
+// digits, which tells the keypad from the arrows. A key that fits none of that is not sent.
 "use strict";
 
 var YawpaProtocol = (function () {
@@ -52,6 +59,17 @@ var YawpaProtocol = (function () {
     var p = YAWPA_PARAMS[index];
     if (!p || p.output) return;  // outputs only ever arrive
     post(letter + " " + hex8(index) + " " + hex8(bitsOf(v)));
+  }
+
+  var keyCode = /^[A-Za-z0-9]{1,32}$/;
+  var KEY_PHASES = {d: true, r: true, u: true};
+
+  // A "k" message; false (nothing sent) for a key that the message cannot carry.
+  function sendKey(phase, vk, modifiers, code) {
+    if (KEY_PHASES[phase] !== true || typeof code !== "string" || !keyCode.test(code)) return false;
+    if (!(vk >= 1 && vk <= 254 && vk % 1 === 0) || !(modifiers >= 0 && modifiers <= 15 && modifiers % 1 === 0)) return false;
+    post("k " + phase + " " + hex8(vk).slice(-2) + " " + modifiers.toString(16) + " " + code);
+    return true;
   }
 
   var valueMessage = /^s ([0-9a-fA-F]{1,8}) ([0-9a-fA-F]{1,8})$/;
@@ -92,6 +110,7 @@ var YawpaProtocol = (function () {
     end: function (i, v) { gesture("e", i, v); },
     sendText: function (text) { post("m " + text); },
     sendPreset: function (text) { post("p " + text); },
+    sendKey: sendKey,
     bitsOf: bitsOf,
     hex8: hex8,
   };

@@ -157,6 +157,8 @@ vst3_result VST3_API view_removed(void* self) {
 }
 
 vst3_result VST3_API view_on_wheel(void*, float) { return VST3_FALSE; }
+// The host keeps the keys it offers: the page takes only those of a control the keyboard
+// reached, which come to the browser control, never through here. [UI thread]
 vst3_result VST3_API view_on_key(void*, vst3_char16, int16_t, int16_t) { return VST3_FALSE; }
 vst3_result VST3_API view_on_focus(void*, vst3_bool) { return VST3_FALSE; }
 

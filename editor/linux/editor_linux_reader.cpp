@@ -55,6 +55,7 @@ void dispatch_page_text(Editor* editor, const char* text) {
       if (editor->message_handler.handler != nullptr)
         editor->message_handler.handler(editor, editor->message_handler.user_data, message.text);
       return;
+    case PAGE_MESSAGE_KEY:  // the editor process hands keys to the host's window itself
     case PAGE_MESSAGE_IGNORED:
       return;
   }

@@ -100,4 +100,52 @@ TEST(PageMessage, ValueTextHasEightLowerCaseDigitsEach) {
   }
 }
 
+// Keys the page leaves to the host, as the page writes them, and every way a text can fail to
+// be one: a bad phase, a code out of range or with other characters, anything after it.
+TEST(PageMessage, KeysAreReadStrictly) {
+  struct {
+    const char* text;
+    bool read;
+    PageKeyPhase phase;
+    uint8_t vk, modifiers;
+    const char* code;
+  } cases[] = {
+      {"k d 20 0 Space", true, PAGE_KEY_DOWN, 0x20, 0, "Space"},
+      {"k r 58 0 KeyX", true, PAGE_KEY_REPEAT, 0x58, 0, "KeyX"},
+      {"k u 0d 2 NumpadEnter", true, PAGE_KEY_UP, 0x0d, PAGE_KEY_CONTROL, "NumpadEnter"},
+      {"k d fe f F24", true, PAGE_KEY_DOWN, 0xfe, 15, "F24"},
+      {"k d 1 0 A", true, PAGE_KEY_DOWN, 1, 0, "A"},  // one digit is enough
+      {"k d 5A 4 KeyZ", true, PAGE_KEY_DOWN, 0x5a, PAGE_KEY_ALT, "KeyZ"},
+      {"k d 20 0 KKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKK", true, PAGE_KEY_DOWN, 0x20, 0, "KKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKK"},
+      {"k d 20 0 KKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKK", false, PAGE_KEY_DOWN, 0, 0, ""},  // 33 characters
+      {"k d 00 0 Space", false, PAGE_KEY_DOWN, 0, 0, ""},
+      {"k d ff 0 Space", false, PAGE_KEY_DOWN, 0, 0, ""},
+      {"k d 120 0 Space", false, PAGE_KEY_DOWN, 0, 0, ""},
+      {"k d 20 10 Space", false, PAGE_KEY_DOWN, 0, 0, ""},
+      {"k d 20 0 ", false, PAGE_KEY_DOWN, 0, 0, ""},
+      {"k d 20 0", false, PAGE_KEY_DOWN, 0, 0, ""},
+      {"k d 20 0 Space ", false, PAGE_KEY_DOWN, 0, 0, ""},
+      {"k d 20 0 Space\n", false, PAGE_KEY_DOWN, 0, 0, ""},
+      {"k d 20 0 Key-A", false, PAGE_KEY_DOWN, 0, 0, ""},
+      {"k d 20  0 Space", false, PAGE_KEY_DOWN, 0, 0, ""},
+      {"k d 0x20 0 Space", false, PAGE_KEY_DOWN, 0, 0, ""},
+      {"k x 20 0 Space", false, PAGE_KEY_DOWN, 0, 0, ""},
+      {"k D 20 0 Space", false, PAGE_KEY_DOWN, 0, 0, ""},
+      {"k dd 20 0 Space", false, PAGE_KEY_DOWN, 0, 0, ""},
+      {"k d -1 0 Space", false, PAGE_KEY_DOWN, 0, 0, ""},
+      {"k", false, PAGE_KEY_DOWN, 0, 0, ""},
+      {"k ", false, PAGE_KEY_DOWN, 0, 0, ""},
+      {"K d 20 0 Space", false, PAGE_KEY_DOWN, 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    PageMessage m = page_message_parse(c.text, 36);
+    ASSERT_EQ(c.read ? PAGE_MESSAGE_KEY : PAGE_MESSAGE_IGNORED, m.kind) << '"' << c.text << '"';
+    if (!c.read) continue;
+    EXPECT_EQ(c.phase, m.key_phase) << c.text;
+    EXPECT_EQ(c.vk, m.key_vk) << c.text;
+    EXPECT_EQ(c.modifiers, m.key_modifiers) << c.text;
+    EXPECT_STREQ(c.code, m.text) << c.text;
+  }
+}
+
 }  // namespace

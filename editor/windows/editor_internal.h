@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "editor/editor.h"
+#include "editor/page_message.h"
 #include "editor/windows/runtime_loader.h"
 #include "editor/windows/wv2_interfaces.h"
 
@@ -88,6 +89,20 @@ void editor_post_value(Editor* editor, uint32_t index, float value);
 
 // Posts "m " + text to the page; text that is not valid UTF-8 is not posted.
 void post_page_text(Editor* editor, const char* text);
+
+// Keys for the host (host_keys.cpp) ---------------------------------------------------------
+
+// The key message a host's window gets for a page's "k" message, key data included.
+struct HostKeyMessage {
+  UINT message;  // WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN or WM_SYSKEYUP
+  WPARAM wparam;  // the virtual-key code
+  LPARAM lparam;
+};
+HostKeyMessage host_key_message(const PageMessage& key);  // [any thread]
+
+// Posts the key (a PAGE_MESSAGE_KEY) to the top-level window that holds the editor's window:
+// the host's frame. Nothing for an editor that is a top-level window of its own. [editor thread]
+void forward_key_to_host(Editor* editor, const PageMessage& key);
 
 // Threads and windows (editor_win32.cpp) --------------------------------------------------
 

@@ -73,6 +73,9 @@ void dispatch_page_message(Editor* editor, const EditorCallbacks* callbacks, con
       if (editor->message_handler.handler != nullptr)
         editor->message_handler.handler(editor, editor->message_handler.user_data, message.text);
       return;
+    case PAGE_MESSAGE_KEY:
+      forward_key_to_host(editor, message);
+      return;
     case PAGE_MESSAGE_IGNORED:
       return;
   }

@@ -2,6 +2,9 @@
 // commands and where the page may go.
 #include <gtest/gtest.h>
 
+#include <X11/X.h>
+#include <X11/keysym.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "editor_process/command_line.h"
 #include "editor_process/decimal_text.h"
 #include "editor_process/helper_command.h"
+#include "editor_process/key_symbols.h"
 #include "editor_process/navigation_policy.h"
 
 namespace {
@@ -196,6 +200,31 @@ TEST(NavigationVerdict, ThePageFolderLoadsWebAddressesTheUserOpensGoOutTheRestIs
   // A page at the root of the file system has every file in its folder, but not the folder.
   EXPECT_EQ(navigation_verdict("file:///index.html", "/", false), NAVIGATION_LOAD);
   EXPECT_EQ(navigation_verdict("file:///", "/", false), NAVIGATION_REFUSE);
+}
+
+// The page's keys as the keysyms an X host binds: unshifted letters, the keypad told from the
+// arrows and the right-hand modifiers from the left by their codes, nothing for a key that
+// has no keysym.
+TEST(HostKeys, VirtualKeysBecomeTheKeysymsAHostBinds) {
+  const struct {
+    uint8_t vk;
+    const char* code;
+    uint32_t keysym;
+  } cases[] = {
+      {0x20, "Space", XK_space},       {0x41, "KeyA", XK_a},           {0x5A, "KeyZ", XK_z},
+      {0x30, "Digit0", XK_0},          {0x39, "Digit9", XK_9},         {0x60, "Numpad0", XK_KP_0},
+      {0x69, "Numpad9", XK_KP_9},      {0x70, "F1", XK_F1},            {0x87, "F24", XK_F24},
+      {0x26, "ArrowUp", XK_Up},        {0x26, "Numpad8", XK_KP_Up},    {0x0D, "Enter", XK_Return},
+      {0x0D, "NumpadEnter", XK_KP_Enter}, {0x2E, "Delete", XK_Delete}, {0x2E, "NumpadDecimal", XK_KP_Delete},
+      {0x10, "ShiftLeft", XK_Shift_L}, {0x10, "ShiftRight", XK_Shift_R}, {0x12, "AltRight", XK_Alt_R},
+      {0x26, "ArrowRight", XK_Up},     // "Right" names the right-hand modifiers only
+      {0xBD, "Minus", XK_minus},       {0x1B, "Escape", XK_Escape},
+      {0x07, "Undefined", 0},          {0xFE, "OEMClear", 0},          {0x88, "F25", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.keysym, host_keysym(c.vk, c.code)) << c.code;
+  EXPECT_EQ(XK_space, host_keysym(0x20, nullptr));
+  EXPECT_EQ(unsigned(ShiftMask | Mod1Mask), host_key_state(1 | 4));
+  EXPECT_EQ(unsigned(ControlMask | Mod4Mask), host_key_state(2 | 8));
 }
 
 }  // namespace

@@ -148,7 +148,9 @@ test.describe("the news item", () => {
       ["a press elsewhere", () => page.locator("#lfo-heading").click(), false],
     ];
     for (const [name, closeIt, refocused] of closings) {
-      await item.focus();
+      // The focus given anew: the item's focus that a click gave back is not the keyboard's,
+      // and Enter on it would be the host's.
+      await item.evaluate((e) => { e.blur(); e.focus(); });
       await page.keyboard.press("Enter");
       await expect(panel, name).toBeVisible();
       await expect(item, name).toHaveAttribute("aria-expanded", "true");

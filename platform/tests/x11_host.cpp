@@ -107,10 +107,30 @@ void x11_host_pump(X11Host* host) {
   while (XPending(host->display) > 0) {
     XEvent e;
     XNextEvent(host->display, &e);
+    if (e.type == KeyPress || e.type == KeyRelease) {
+      host->keys.push_back({e.type, e.xkey.window, XLookupKeysym(&e.xkey, 0), e.xkey.state, e.xkey.time,
+                            e.xkey.send_event != 0});
+    }
     grant(host->display, e);
   }
   XSync(host->display, False);
   XSetErrorHandler(before);
+}
+
+Window x11_host_child(X11Host* host, Window parent, int x, int y, int width, int height) {
+  Display* d = host->display;
+  const Window w = XCreateSimpleWindow(d, parent, x, y, width, height, 0, 0, X11_HOST_BACKGROUND);
+  if (!w) return 0;
+  XMapWindow(d, w);
+  XSync(d, False);
+  return w;
+}
+
+void x11_host_watch_keys(X11Host* host, Window window) {
+  XWindowAttributes a = {};
+  XGetWindowAttributes(host->display, window, &a);
+  XSelectInput(host->display, window, a.your_event_mask | KeyPressMask | KeyReleaseMask);
+  XSync(host->display, False);
 }
 
 bool x11_host_size(X11Host* host, Window window, int* width, int* height) {
@@ -221,6 +241,13 @@ bool run(const std::vector<std::string>& args) {
 }
 
 }  // namespace
+
+bool x11_host_press_keys(int x, int y, bool click, const std::vector<std::string>& names) {
+  std::vector<std::string> args = {"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "sleep", "0.1"};
+  if (click) args.insert(args.end(), {"click", "1", "sleep", "0.2"});
+  for (const std::string& name : names) args.insert(args.end(), {"key", name, "sleep", "0.15"});
+  return run(args);
+}
 
 bool x11_host_drag(int x0, int y0, int x1, int y1) {
   // Steps of a few pixels, each a motion event, as a hand makes them.

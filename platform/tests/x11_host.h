@@ -16,8 +16,19 @@
 // the host's window.
 constexpr uint32_t X11_HOST_BACKGROUND = 0xFF00FF;
 
+// A key event that reached a window whose keys the host watches (x11_host_watch_keys).
+struct X11Key {
+  int type;       // KeyPress or KeyRelease
+  Window window;
+  unsigned long keysym;  // of the event's key code, unshifted
+  unsigned state;
+  Time time;
+  bool sent;      // sent by a client (XSendEvent), not by the server
+};
+
 struct X11Host {
   Display* display;  // null when the server cannot be reached
+  std::vector<X11Key> keys;  // what x11_host_pump read for watched windows, oldest first
 };
 
 // Connects to $DISPLAY; false without a server.
@@ -36,8 +47,21 @@ void x11_host_destroy(X11Host* host, Window window);
 Window x11_host_socket_parent(X11Host* host, int x, int y, int width, int height);
 void x11_host_show(X11Host* host, Window window);
 
-// Reads the host connection's events: grants the requests its socket parents redirect, drops
-// the rest (a host's loop would dispatch them).
+// A mapped child window of parent, as hosts make one for a plug-in's editor inside their own.
+Window x11_host_child(X11Host* host, Window parent, int x, int y, int width, int height);
+
+// Has x11_host_pump keep the key events that reach window (a host's top-level window binds
+// its keys there).
+void x11_host_watch_keys(X11Host* host, Window window);
+
+// Real keys through the XTEST extension: xdotool's "key" for each name (X keysym names, "+"
+// for chords) with a pause between them, the pointer first moved to (x, y) on the screen,
+// where the keys go with no window manager (the server's focus follows the pointer), and
+// clicked there first when click is set.
+bool x11_host_press_keys(int x, int y, bool click, const std::vector<std::string>& names);
+
+// Reads the host connection's events: grants the requests its socket parents redirect, keeps
+// the key events of watched windows, drops the rest (a host's loop would dispatch them).
 void x11_host_pump(X11Host* host);
 
 // The windows directly inside parent, bottom to top.

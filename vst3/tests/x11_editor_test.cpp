@@ -6,6 +6,8 @@
 // the page, its size and the values the host sends it. Runs on an X server of its own.
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -411,6 +413,77 @@ TEST_F(X11EditorView, ADragOnThePedalBecomesEditsOnTheHostThreadAndHostValuesRea
   save(shot(parent), "vst3_heel");
   close(v);
   x11_host_destroy(&x, parent);
+}
+
+// The keyboard is the host's: a key the page does not keep reaches the host's top-level
+// window (not only the window the view was given), sent by the editor; a knob reached with
+// Tab keeps its arrows, and Tab itself stays in the page.
+TEST_F(X11EditorView, KeysThePageDoesNotKeepReachTheHostsTopLevelWindow) {
+  const Window top = x11_host_parent(&x, 0, 0, kWidth + 40, kHeight + 40);
+  x11_host_watch_keys(&x, top);
+  const Window parent = x11_host_child(&x, top, 20, 20, kWidth, kHeight);
+  ASSERT_NE(parent, 0u);
+  Vst3PlugView* v = open(parent);
+  ASSERT_NE(v, nullptr);
+  int ox = 0, oy = 0;
+  ASSERT_TRUE(x11_host_origin(&x, parent, &ox, &oy));
+  auto spaces = [&] {
+    int n = 0;
+    for (const X11Key& k : x.keys) n += k.keysym == XK_space;
+    return n;
+  };
+  // A click on the pedal, which moves nothing, then the space bar: the host's.
+  ASSERT_TRUE(x11_host_press_keys(ox + kPedalX, oy + kPedalY, true, {"space"}));
+  ASSERT_TRUE(serve_until([&] { return spaces() >= 2; }, 20000)) << "the space bar never reached the host";
+  ASSERT_EQ(2u, x.keys.size());
+  EXPECT_EQ(KeyPress, x.keys[0].type);
+  EXPECT_EQ(KeyRelease, x.keys[1].type);
+  for (const X11Key& k : x.keys) {
+    EXPECT_EQ(top, k.window);
+    EXPECT_TRUE(k.sent) << "the editor sends it; the server gave it to the editor's window";
+  }
+  EXPECT_TRUE(handler.edits.empty());
+
+  // Tab through the header (the preset bar's four buttons, bypass, the usage tips, the news)
+  // to the pedal. Up moves the pedal; then a space bar, which a knob does not use: the host
+  // gets it, and nothing before it.
+  x.keys.clear();
+  ASSERT_TRUE(x11_host_press_keys(ox + kPedalX, oy + kPedalY, false,
+                                  {"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Up", "space"}));
+  ASSERT_TRUE(serve_until([&] { return spaces() >= 2; }, 20000));
+  serve(300);
+  ASSERT_EQ(2u, x.keys.size()) << "keys the page kept reached the host: first " << XKeysymToString(x.keys[0].keysym);
+  const vst3_param_id position = param_id(PARAM_POSITION);
+  ASSERT_FALSE(handler.edits.empty()) << "Up did not move the pedal";
+  EXPECT_EQ('b', handler.edits.front().kind);
+  EXPECT_EQ(position, handler.edits.front().id);
+  EXPECT_EQ('e', handler.edits.back().kind);
+
+  // A host that hands its window's keys to the editor's, as an XEmbed socket does: the space
+  // bar that came back from the editor goes back once, and the editor does not send it again.
+  const std::vector<Window> kids = x11_host_children(&x, parent);
+  ASSERT_EQ(1u, kids.size());
+  x.keys.clear();
+  ASSERT_TRUE(x11_host_press_keys(ox + kPedalX, oy + kPedalY, false, {"space"}));
+  size_t handed = 0;
+  const int64_t until = x11_host_now_ms() + 2500;
+  while (x11_host_now_ms() < until) {
+    loop_once(&loop, &x, 20);
+    for (; handed < x.keys.size(); ++handed) {
+      XEvent e = {};
+      e.xkey.type = x.keys[handed].type;
+      e.xkey.window = kids[0];
+      e.xkey.root = DefaultRootWindow(x.display);
+      e.xkey.time = x.keys[handed].time;
+      e.xkey.keycode = XKeysymToKeycode(x.display, x.keys[handed].keysym);
+      e.xkey.same_screen = True;
+      XSendEvent(x.display, kids[0], False, NoEventMask, &e);
+      XFlush(x.display);
+    }
+  }
+  EXPECT_EQ(2u, x.keys.size()) << "the space bar went back and forth";
+  close(v);
+  x11_host_destroy(&x, top);
 }
 
 TEST_F(X11EditorView, TwoEditorsOpenAtOnceCloseInEitherOrderAndOpenAgain) {
