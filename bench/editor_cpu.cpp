@@ -27,103 +27,17 @@
 #include "host.h"
 #include "vst3/vst3_view.h"
 #include "x11_host.h"
+#include "x11_run_loop.h"
 
 namespace {
 
-// ---- A host run loop: descriptors and timers served on this thread ----
+// ---- The host's objects: its run loop and frame (x11_run_loop.h), and a context of nothing ----
 
-struct RunLoop {
-  const Vst3RunLoopTable* table;
-  struct Watch {
-    Vst3EventHandler* handler;
-    int fd;
-  };
-  struct Timer {
-    Vst3TimerHandler* handler;
-    int64_t period, next;
-  };
-  std::vector<Watch> watches;
-  std::vector<Timer> timers;
-};
-
-RunLoop* loop_of(void* self) { return static_cast<RunLoop*>(self); }
 vst3_result VST3_API none_query(void*, const uint8_t*, void** obj) {
   *obj = nullptr;
   return VST3_NO_INTERFACE;
 }
 uint32_t VST3_API fixed_count(void*) { return 1; }
-vst3_result VST3_API loop_register_event_handler(void* self, Vst3EventHandler* h, int fd) {
-  if (!h || fd < 0) return VST3_INVALID_ARGUMENT;
-  loop_of(self)->watches.push_back({h, fd});
-  return VST3_OK;
-}
-vst3_result VST3_API loop_unregister_event_handler(void* self, Vst3EventHandler* h) {
-  std::erase_if(loop_of(self)->watches, [&](const RunLoop::Watch& w) { return w.handler == h; });
-  return VST3_OK;
-}
-vst3_result VST3_API loop_register_timer(void* self, Vst3TimerHandler* h, uint64_t ms) {
-  if (!h || ms == 0) return VST3_INVALID_ARGUMENT;
-  loop_of(self)->timers.push_back({h, static_cast<int64_t>(ms), x11_host_now_ms() + static_cast<int64_t>(ms)});
-  return VST3_OK;
-}
-vst3_result VST3_API loop_unregister_timer(void* self, Vst3TimerHandler* h) {
-  std::erase_if(loop_of(self)->timers, [&](const RunLoop::Timer& t) { return t.handler == h; });
-  return VST3_OK;
-}
-const Vst3RunLoopTable kRunLoopTable = {none_query,
-                                        fixed_count,
-                                        fixed_count,
-                                        loop_register_event_handler,
-                                        loop_unregister_event_handler,
-                                        loop_register_timer,
-                                        loop_unregister_timer};
-
-// One pass of the loop: waits up to ms for a descriptor or the next timer, then calls what is due.
-void loop_once(RunLoop* l, X11Host* x, int64_t ms) {
-  const int64_t now = x11_host_now_ms();
-  for (const RunLoop::Timer& t : l->timers) ms = std::min(ms, std::max<int64_t>(0, t.next - now));
-  std::vector<pollfd> fds;
-  for (const RunLoop::Watch& w : l->watches) fds.push_back({w.fd, POLLIN, 0});
-  fds.push_back({ConnectionNumber(x->display), POLLIN, 0});
-  poll(fds.data(), fds.size(), static_cast<int>(ms));
-  for (size_t i = 0; i + 1 < fds.size(); ++i) {
-    if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-    for (const RunLoop::Watch& w : l->watches) {
-      if (w.fd == fds[i].fd) {
-        w.handler->table->on_fd_is_set(w.handler, w.fd);
-        break;
-      }
-    }
-  }
-  const int64_t after = x11_host_now_ms();
-  for (size_t i = 0; i < l->timers.size(); ++i) {
-    if (l->timers[i].next > after) continue;
-    l->timers[i].next = after + l->timers[i].period;
-    Vst3TimerHandler* h = l->timers[i].handler;
-    h->table->on_timer(h);
-  }
-  x11_host_pump(x);
-}
-
-struct Frame {
-  const Vst3PlugFrameTable* table;
-  RunLoop* loop;
-};
-vst3_result VST3_API frame_query(void* self, const uint8_t* iid, void** obj) {
-  Frame* f = static_cast<Frame*>(self);
-  if (vst3_uid_equal(iid, VST3_IRUNLOOP_IID)) {
-    *obj = f->loop;
-    return VST3_OK;
-  }
-  if (vst3_uid_equal(iid, VST3_FUNKNOWN_IID) || vst3_uid_equal(iid, VST3_IPLUGFRAME_IID)) {
-    *obj = self;
-    return VST3_OK;
-  }
-  *obj = nullptr;
-  return VST3_NO_INTERFACE;
-}
-vst3_result VST3_API frame_resize_view(void*, Vst3PlugView*, Vst3ViewRect*) { return VST3_OK; }
-const Vst3PlugFrameTable kFrameTable = {frame_query, fixed_count, fixed_count, frame_resize_view};
 
 const Vst3UnknownTable kContextTable = {none_query, fixed_count, fixed_count};
 Vst3Unknown g_context = {&kContextTable};
@@ -226,14 +140,13 @@ pid_t editor_pid() {
 struct Bench {
   HostModule m = {};
   X11Host x = {};
-  RunLoop loop{&kRunLoopTable, {}, {}};
-  Frame frame{&kFrameTable, &loop};
+  HostRunLoop loop{&host_run_loop_table, {}, {}};
+  HostFrame frame{&host_frame_table, &loop};
   Vst3EditController* c = nullptr;
 };
 
 void serve(Bench* b, int64_t ms) {
-  const int64_t until = x11_host_now_ms() + ms;
-  while (x11_host_now_ms() < until) loop_once(&b->loop, &b->x, until - x11_host_now_ms());
+  host_run_loop_serve(&b->loop, &b->x, ms);
 }
 
 bool g_moves[4] = {true, true, true, true};  // which outputs move in the busy phase
@@ -266,7 +179,7 @@ double phase(Bench* b, pid_t editor, int64_t ms, int rate, bool moving, std::map
       ++sent;
       continue;
     }
-    loop_once(&b->loop, &b->x, std::max<int64_t>(0, std::min(due, start + ms) - now));
+    host_run_loop_once(&b->loop, &b->x, std::max<int64_t>(0, std::min(due, start + ms) - now));
   }
   const std::map<pid_t, ProcStat> last = process_tree(editor);
   const long long after = tree_ticks(last);
@@ -318,7 +231,7 @@ int main(int argc, char** argv) {
       fprintf(stderr, "editor_cpu: the page never showed\n");
       return 1;
     }
-    loop_once(&b.loop, &b.x, 50);
+    host_run_loop_once(&b.loop, &b.x, 50);
   }
   serve(&b, 3000);  // the page has settled: its first frames drawn, its caches warm
   const pid_t editor = editor_pid();

@@ -25,120 +25,15 @@
 #include "host.h"
 #include "vst3/vst3_view.h"
 #include "x11_host.h"
+#include "x11_run_loop.h"
 
 namespace {
 
-// ---- A host run loop: descriptors and timers served on this thread ----
-
-struct RunLoop {
-  const Vst3RunLoopTable* table;
-  struct Watch {
-    Vst3EventHandler* handler;
-    int fd;
-  };
-  struct Timer {
-    Vst3TimerHandler* handler;
-    int64_t period, next;
-  };
-  std::vector<Watch> watches;
-  std::vector<Timer> timers;
-  int calls_off_thread = 0;  // handler registrations or calls not on the UI thread
-  std::thread::id ui = std::this_thread::get_id();
-};
-
-RunLoop* loop_of(void* self) { return static_cast<RunLoop*>(self); }
 vst3_result VST3_API none_query(void*, const uint8_t*, void** obj) {
   *obj = nullptr;
   return VST3_NO_INTERFACE;
 }
 uint32_t VST3_API fixed_count(void*) { return 1; }
-
-void note_thread(RunLoop* l) {
-  if (std::this_thread::get_id() != l->ui) ++l->calls_off_thread;
-}
-vst3_result VST3_API loop_register_event_handler(void* self, Vst3EventHandler* h, int fd) {
-  RunLoop* l = loop_of(self);
-  note_thread(l);
-  if (!h || fd < 0) return VST3_INVALID_ARGUMENT;
-  l->watches.push_back({h, fd});
-  return VST3_OK;
-}
-vst3_result VST3_API loop_unregister_event_handler(void* self, Vst3EventHandler* h) {
-  RunLoop* l = loop_of(self);
-  note_thread(l);
-  std::erase_if(l->watches, [&](const RunLoop::Watch& w) { return w.handler == h; });
-  return VST3_OK;
-}
-vst3_result VST3_API loop_register_timer(void* self, Vst3TimerHandler* h, uint64_t ms) {
-  RunLoop* l = loop_of(self);
-  note_thread(l);
-  if (!h || ms == 0) return VST3_INVALID_ARGUMENT;
-  l->timers.push_back({h, static_cast<int64_t>(ms), x11_host_now_ms() + static_cast<int64_t>(ms)});
-  return VST3_OK;
-}
-vst3_result VST3_API loop_unregister_timer(void* self, Vst3TimerHandler* h) {
-  RunLoop* l = loop_of(self);
-  note_thread(l);
-  std::erase_if(l->timers, [&](const RunLoop::Timer& t) { return t.handler == h; });
-  return VST3_OK;
-}
-const Vst3RunLoopTable kRunLoopTable = {none_query,
-                                        fixed_count,
-                                        fixed_count,
-                                        loop_register_event_handler,
-                                        loop_unregister_event_handler,
-                                        loop_register_timer,
-                                        loop_unregister_timer};
-
-// One pass of the loop: waits up to ms for a descriptor or the next timer, then calls what is
-// due. Handlers may unregister themselves, so each call looks its handler up again.
-void loop_once(RunLoop* l, X11Host* x, int64_t ms) {
-  const int64_t now = x11_host_now_ms();
-  for (const RunLoop::Timer& t : l->timers) ms = std::min(ms, std::max<int64_t>(0, t.next - now));
-  std::vector<pollfd> fds;
-  for (const RunLoop::Watch& w : l->watches) fds.push_back({w.fd, POLLIN, 0});
-  fds.push_back({ConnectionNumber(x->display), POLLIN, 0});
-  poll(fds.data(), fds.size(), static_cast<int>(ms));
-  for (size_t i = 0; i + 1 < fds.size(); ++i) {
-    if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-    for (const RunLoop::Watch& w : l->watches) {
-      if (w.fd == fds[i].fd) {
-        w.handler->table->on_fd_is_set(w.handler, w.fd);
-        break;
-      }
-    }
-  }
-  const int64_t after = x11_host_now_ms();
-  for (size_t i = 0; i < l->timers.size(); ++i) {
-    if (l->timers[i].next > after) continue;
-    l->timers[i].next = after + l->timers[i].period;
-    Vst3TimerHandler* h = l->timers[i].handler;
-    h->table->on_timer(h);
-  }
-  x11_host_pump(x);
-}
-
-// ---- The frame: gives the run loop ----
-
-struct Frame {
-  const Vst3PlugFrameTable* table;
-  RunLoop* loop;  // null: a frame without a run loop
-};
-vst3_result VST3_API frame_query(void* self, const uint8_t* iid, void** obj) {
-  Frame* f = static_cast<Frame*>(self);
-  if (vst3_uid_equal(iid, VST3_IRUNLOOP_IID) && f->loop) {
-    *obj = f->loop;
-    return VST3_OK;
-  }
-  if (vst3_uid_equal(iid, VST3_FUNKNOWN_IID) || vst3_uid_equal(iid, VST3_IPLUGFRAME_IID)) {
-    *obj = self;
-    return VST3_OK;
-  }
-  *obj = nullptr;
-  return VST3_NO_INTERFACE;
-}
-vst3_result VST3_API frame_resize_view(void*, Vst3PlugView*, Vst3ViewRect*) { return VST3_OK; }
-const Vst3PlugFrameTable kFrameTable = {frame_query, fixed_count, fixed_count, frame_resize_view};
 
 // ---- A component handler that records edits and the thread they came on ----
 
@@ -188,8 +83,8 @@ constexpr int kPedalArea[4] = {30, 80, 60, 225};
 struct X11EditorView : ::testing::Test {
   HostModule m = {};
   X11Host x = {};
-  RunLoop loop{&kRunLoopTable, {}, {}};
-  Frame frame{&kFrameTable, &loop};
+  HostRunLoop loop{&host_run_loop_table, {}, {}};
+  HostFrame frame{&host_frame_table, &loop};
   Handler handler{&kHandlerTable, {}};
   Vst3EditController* c = nullptr;
   int descriptors_before = 0, threads_before = 0;
@@ -227,15 +122,14 @@ struct X11EditorView : ::testing::Test {
   }
 
   void serve(int64_t ms) {
-    const int64_t until = x11_host_now_ms() + ms;
-    while (x11_host_now_ms() < until) loop_once(&loop, &x, until - x11_host_now_ms());
+    host_run_loop_serve(&loop, &x, ms);
   }
   template <typename Pred>
   bool serve_until(Pred done, int64_t ms) {
     const int64_t until = x11_host_now_ms() + ms;
     while (!done()) {
       if (x11_host_now_ms() >= until) return false;
-      loop_once(&loop, &x, 20);
+      host_run_loop_once(&loop, &x, 20);
     }
     return true;
   }
@@ -468,7 +362,7 @@ TEST_F(X11EditorView, KeysThePageDoesNotKeepReachTheHostsTopLevelWindow) {
   size_t handed = 0;
   const int64_t until = x11_host_now_ms() + 2500;
   while (x11_host_now_ms() < until) {
-    loop_once(&loop, &x, 20);
+    host_run_loop_once(&loop, &x, 20);
     for (; handed < x.keys.size(); ++handed) {
       XEvent e = {};
       e.xkey.type = x.keys[handed].type;
@@ -547,7 +441,7 @@ TEST_F(X11EditorView, AKilledEditorProcessOrAVanishedParentLeavesTheHostWorking)
 
 TEST_F(X11EditorView, WithoutARunLoopTheViewDoesNotAttachAndStartsNothing) {
   const Window parent = x11_host_parent(&x, 0, 0, kWidth, kHeight);
-  Frame bare{&kFrameTable, nullptr};
+  HostFrame bare{&host_frame_table, nullptr};
   Vst3PlugView* v = c->table->create_view(c, "editor");
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(VST3_OK, v->table->set_frame(v, reinterpret_cast<Vst3PlugFrame*>(&bare)));
@@ -558,7 +452,7 @@ TEST_F(X11EditorView, WithoutARunLoopTheViewDoesNotAttachAndStartsNothing) {
   Vst3PluginFactory* f = m.factory;
   struct Context {
     const Vst3UnknownTable* table;
-    RunLoop* loop;
+    HostRunLoop* loop;
   };
   static const Vst3UnknownTable kLoopContext = {
       [](void* self, const uint8_t* iid, void** obj) -> vst3_result {
