@@ -33,10 +33,12 @@ struct EditorCallbacks {
   bool (*log_line)(void* user_data, const char* line);
 };
 
-// Receives the text of the page's "m " messages (the news store is the only handler).
+// Receives the text of the page's "m " messages (the news store) and of its "p " messages
+// (the preset store); either may be null, and the page's messages for it are then dropped.
 struct EditorMessageHandler {
   void* user_data;                                                  // handler's own data
   void (*handler)(Editor* editor, void* user_data, const char* text);  // [editor thread]
+  void (*preset_handler)(Editor* editor, void* user_data, const char* text);  // [editor thread]
 };
 
 // Opens an editor into parent (is_child 1) or as a top-level window (0); returns only when the
@@ -53,6 +55,10 @@ void editor_set_value(Editor* editor, uint64_t index, float value);
 
 // Posts "m " + text to the page. [editor thread; host UI thread outside parameter callbacks]
 void editor_send_text(Editor* editor, const char* text);
+
+// Posts "p " + text to the page: a preset store reply. Only from inside preset_handler (the
+// editor thread); on Windows a call from any other thread is dropped. [editor thread]
+void editor_send_preset(Editor* editor, const char* text);
 
 // Runs what the editor owes the host thread: on Linux the page's gestures, as the adapter's
 // parameter callbacks, in the order the page made them; nothing on Windows, where the editor

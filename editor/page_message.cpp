@@ -97,6 +97,7 @@ PageMessage page_message_parse(const char* text, uint64_t parameter_count) {
     case 'e': return read_gesture(PAGE_MESSAGE_END, payload, parameter_count);
     case 'm': return PageMessage{PAGE_MESSAGE_TEXT, 0, 0, payload, PAGE_KEY_DOWN, 0, 0};
     case 'k': return read_key(payload);
+    case 'p': return PageMessage{PAGE_MESSAGE_PRESET, 0, 0, payload, PAGE_KEY_DOWN, 0, 0};
     default: return ignored;
   }
 }

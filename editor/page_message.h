@@ -15,6 +15,7 @@ enum PageMessageKind : uint8_t {
   PAGE_MESSAGE_GET_ALL,      // "g": the page asks for every value
   PAGE_MESSAGE_TEXT,         // "m text": for the message handler
   PAGE_MESSAGE_KEY,          // "k phase vk modifiers code": a key the page left to the host
+  PAGE_MESSAGE_PRESET,       // "p text": for the preset handler
 };
 
 // What happened to the key of a KEY message.
@@ -39,7 +40,7 @@ struct PageMessage {
   PageMessageKind kind;
   uint32_t index;    // BEGIN, SET, END: below the parameter count
   uint32_t bits;     // BEGIN, SET, END: the value's 32 bits, copied, never converted
-  const char* text;  // TEXT: the payload; KEY: the key's code, 1 to 32 letters and digits
+  const char* text;  // TEXT, PRESET: the payload; KEY: the key's code, 1 to 32 letters and digits
                      // (both borrowed from the message), else null
   PageKeyPhase key_phase;  // KEY only, as the three below
   uint8_t key_vk;          // the Windows virtual-key code, 1 to 254

@@ -32,8 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
   text.resize(strlen(text.c_str()));
   PageMessage m = page_message_parse(text.c_str(), count);
-  require(m.kind <= PAGE_MESSAGE_TEXT);
-  if (m.kind == PAGE_MESSAGE_TEXT) require(m.text == text.c_str() + 2 && text.size() >= 2);
+  require(m.kind <= PAGE_MESSAGE_PRESET);
+  if (m.kind == PAGE_MESSAGE_TEXT || m.kind == PAGE_MESSAGE_PRESET) require(m.text == text.c_str() + 2 && text.size() >= 2);
+  if (m.kind == PAGE_MESSAGE_PRESET) require(text[0] == 'p');
   if (!is_gesture(m.kind)) return 0;
   require(m.index < count);
   require(text[0] == "?bse"[m.kind]);

@@ -20,6 +20,9 @@
 #if defined(YAWPA_LV2_NEWS)
 #include "news/news_store.h"
 #endif
+#if defined(YAWPA_LV2_PRESETS)
+#include "presets/preset_store.h"
+#endif
 
 namespace {
 
@@ -123,10 +126,17 @@ LV2UI_Handle ui_instantiate(const LV2UI_Descriptor*, const char*, const char* bu
   read_features(ui, features, &parent);
   ui->write = write;
   ui->controller = controller;
-  static const EditorMessageHandler kNews = {
-      nullptr,
+  // The preset store's handler takes the format's name as its data: the state block it
+  // writes says which format saved it.
+  static const EditorMessageHandler kStores = {
+      const_cast<char*>("lv2"),
 #if defined(YAWPA_LV2_NEWS)
       news_store_handle_message,
+#else
+      nullptr,
+#endif
+#if defined(YAWPA_LV2_PRESETS)
+      preset_store_handle_message,
 #else
       nullptr,
 #endif
@@ -134,7 +144,8 @@ LV2UI_Handle ui_instantiate(const LV2UI_Descriptor*, const char*, const char* bu
   const EditorCallbacks callbacks = {ui, "lv2", bundle_dir, bundle_dir, lv2_ui_param_begin, lv2_ui_param_set,
                                      lv2_ui_param_end, lv2_ui_log_line};
   const int32_t width = scaled(UI_WIDTH, ui->scale), height = scaled(UI_HEIGHT, ui->scale);
-  ui->editor = editor_create(parent ? 1 : 0, parent, &callbacks, kNews.handler ? &kNews : nullptr, width, height,
+  const bool any_store = kStores.handler || kStores.preset_handler;
+  ui->editor = editor_create(parent ? 1 : 0, parent, &callbacks, any_store ? &kStores : nullptr, width, height,
                              PARAM_COUNT);
   if (!ui->editor) {
     free(ui->bundle_path);

@@ -20,6 +20,9 @@
 #if defined(YAWPA_VST3_NEWS)
 #include "news/news_store.h"
 #endif
+#if defined(YAWPA_VST3_PRESETS)
+#include "presets/preset_store.h"
+#endif
 
 namespace {
 
@@ -59,10 +62,17 @@ void view_push_all(PluginView* v) {
 }
 
 vst3_result view_attach(PluginView* v, void* parent) {
-  static const EditorMessageHandler kNews = {
-      nullptr,
+  // The preset store's handler takes the format's name as its data: the state block it
+  // writes says which format saved it.
+  static const EditorMessageHandler kStores = {
+      const_cast<char*>("vst3"),
 #if defined(YAWPA_VST3_NEWS)
       news_store_handle_message,
+#else
+      nullptr,
+#endif
+#if defined(YAWPA_VST3_PRESETS)
+      preset_store_handle_message,
 #else
       nullptr,
 #endif
@@ -72,7 +82,8 @@ vst3_result view_attach(PluginView* v, void* parent) {
                                      view_param_end, nullptr};
   // Without a way to run idle work no gesture could reach the host: no editor then.
   if (!view_idle_prepare(v)) return VST3_FALSE;
-  v->editor = editor_create(1, parent, &callbacks, kNews.handler ? &kNews : nullptr, scaled(v, VIEW_DEFAULT_WIDTH),
+  const bool any_store = kStores.handler || kStores.preset_handler;
+  v->editor = editor_create(1, parent, &callbacks, any_store ? &kStores : nullptr, scaled(v, VIEW_DEFAULT_WIDTH),
                             scaled(v, VIEW_DEFAULT_HEIGHT), PARAM_COUNT);
   if (!v->editor || !view_idle_start(v)) {
     view_idle_stop(v);

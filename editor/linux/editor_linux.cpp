@@ -225,6 +225,13 @@ void editor_send_text(Editor* editor, const char* text) {
   editor_kick(editor);
 }
 
+void editor_send_preset(Editor* editor, const char* text) {
+  if (editor == nullptr || text == nullptr) return;
+  const size_t length = strlen(text);
+  if (!utf8_valid(text, length) || !outbox_put_preset(&editor->outbox, text, length)) return;
+  editor_kick(editor);
+}
+
 void editor_idle(Editor* editor) {
   if (editor == nullptr) return;
   gesture_queue_clear_wake(&editor->gestures);

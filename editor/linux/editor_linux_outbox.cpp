@@ -13,6 +13,9 @@ namespace {
 
 constexpr char TEXT_PREFIX[] = "p m ";
 constexpr size_t TEXT_PREFIX_SIZE = sizeof TEXT_PREFIX - 1;
+// A preset store reply: the page's "p " message inside the process's "p " line.
+constexpr char PRESET_PREFIX[] = "p p ";
+static_assert(sizeof PRESET_PREFIX == sizeof TEXT_PREFIX, "both texts' prefixes take the same room");
 
 struct Locked {
   explicit Locked(Outbox* o) : outbox(o) { pthread_mutex_lock(&outbox->lock); }
@@ -104,8 +107,9 @@ void drop_queue(Outbox* outbox) {
   outbox->text_bytes = 0;
 }
 
-// A node holding "p m " + escaped text + '\n', or null when it would be refused.
-OutNode* new_text_node(const char* text, size_t length) {
+// A node holding prefix ("p m " or "p p ") + escaped text + '\n', or null when it would be
+// refused.
+OutNode* new_text_node(const char* prefix, const char* text, size_t length) {
   const size_t escaped = helper_line_escaped_size(text, length);
   if (escaped > HELPER_LINE_LIMIT - TEXT_PREFIX_SIZE) return nullptr;
   const size_t line_size = TEXT_PREFIX_SIZE + escaped + 1;
@@ -113,7 +117,7 @@ OutNode* new_text_node(const char* text, size_t length) {
   if (node == nullptr) return nullptr;
   *node = OutNode{nullptr, OUT_TEXT, 0, 0, 0, 0, 0, line_size, 0};
   char* out = text_line_of(node);
-  memcpy(out, TEXT_PREFIX, TEXT_PREFIX_SIZE);
+  memcpy(out, prefix, TEXT_PREFIX_SIZE);
   helper_line_escape(out + TEXT_PREFIX_SIZE, text, length);
   out[line_size - 1] = '\n';
   return node;
@@ -185,9 +189,9 @@ void outbox_put_scale(Outbox* outbox, uint32_t mille) {
   queue_slot(outbox, &outbox->scale_slot);
 }
 
-bool outbox_put_text(Outbox* outbox, const char* text, size_t length) {
-  // Escaped and copied before the lock: a long text never holds up the other callers.
-  OutNode* node = new_text_node(text, length);
+namespace {
+
+bool put_text_node(Outbox* outbox, OutNode* node) {
   if (node == nullptr) return false;
   Locked locked(outbox);
   if (outbox->closed || node->length > OUTBOX_TEXT_LIMIT - outbox->text_bytes) {
@@ -197,6 +201,17 @@ bool outbox_put_text(Outbox* outbox, const char* text, size_t length) {
   outbox->text_bytes += node->length;
   link_tail(outbox, node);
   return true;
+}
+
+}  // namespace
+
+// Escaped and copied before the lock: a long text never holds up the other callers.
+bool outbox_put_text(Outbox* outbox, const char* text, size_t length) {
+  return put_text_node(outbox, new_text_node(TEXT_PREFIX, text, length));
+}
+
+bool outbox_put_preset(Outbox* outbox, const char* text, size_t length) {
+  return put_text_node(outbox, new_text_node(PRESET_PREFIX, text, length));
 }
 
 void outbox_close(Outbox* outbox) {

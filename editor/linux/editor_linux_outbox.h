@@ -82,6 +82,10 @@ void outbox_put_scale(Outbox* outbox, uint32_t mille);
 // takes (HELPER_LINE_LIMIT), the queue holds too much text, or memory ran out. [any thread]
 bool outbox_put_text(Outbox* outbox, const char* text, size_t length);
 
+// Queues "p p " + text, a preset store reply, under the same rules as outbox_put_text.
+// [any thread]
+bool outbox_put_preset(Outbox* outbox, const char* text, size_t length);
+
 // Drops everything queued and refuses what comes later. [any thread]
 void outbox_close(Outbox* outbox);
 

@@ -55,6 +55,10 @@ void dispatch_page_text(Editor* editor, const char* text) {
       if (editor->message_handler.handler != nullptr)
         editor->message_handler.handler(editor, editor->message_handler.user_data, message.text);
       return;
+    case PAGE_MESSAGE_PRESET:
+      if (editor->message_handler.preset_handler != nullptr)
+        editor->message_handler.preset_handler(editor, editor->message_handler.user_data, message.text);
+      return;
     case PAGE_MESSAGE_KEY:  // the editor process hands keys to the host's window itself
     case PAGE_MESSAGE_IGNORED:
       return;

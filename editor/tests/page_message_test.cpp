@@ -67,6 +67,13 @@ TEST(PageMessage, TextPayloadStartsAtTheThirdCharacter) {
   m = page_message_parse("m ", 36);  // an empty payload is still a message
   ASSERT_EQ(PAGE_MESSAGE_TEXT, m.kind);
   EXPECT_STREQ("", m.text);
+
+  // The preset store's requests take the same form under their own letter.
+  text = "p save {\"name\": \"x\"}";
+  m = page_message_parse(text, 36);
+  ASSERT_EQ(PAGE_MESSAGE_PRESET, m.kind);
+  EXPECT_EQ(text + 2, m.text);
+  EXPECT_EQ(PAGE_MESSAGE_IGNORED, page_message_parse("p", 36).kind);
   EXPECT_EQ(PAGE_MESSAGE_IGNORED, page_message_parse(nullptr, 36).kind);
 }
 

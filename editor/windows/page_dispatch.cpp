@@ -42,16 +42,30 @@ void editor_post_value(Editor* editor, uint32_t index, float value) {
   post_to_page(editor, wide);
 }
 
-void post_page_text(Editor* editor, const char* text) {
+namespace {
+
+// Posts letter + " " + text; a text that is not UTF-8 is dropped.
+void post_lettered_text(Editor* editor, wchar_t letter, const char* text) {
   int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
   if (units <= 0) return;
   wchar_t* message = static_cast<wchar_t*>(malloc((size_t(units) + 2) * sizeof(wchar_t)));
   if (message == nullptr) return;
-  message[0] = L'm';
+  message[0] = letter;
   message[1] = L' ';
   MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, message + 2, units);
   post_to_page(editor, message);
   free(message);
+}
+
+}  // namespace
+
+void post_page_text(Editor* editor, const char* text) { post_lettered_text(editor, L'm', text); }
+
+// The preset handler runs on the editor thread, inside dispatch_page_message: its reply is
+// posted there and then, and a call from any other thread has no web view to post to.
+void editor_send_preset(Editor* editor, const char* text) {
+  if (editor == nullptr || text == nullptr || GetCurrentThreadId() != editor->editor_thread_id) return;
+  post_lettered_text(editor, L'p', text);
 }
 
 void dispatch_page_message(Editor* editor, const EditorCallbacks* callbacks, const char* text) {
@@ -75,6 +89,10 @@ void dispatch_page_message(Editor* editor, const EditorCallbacks* callbacks, con
       return;
     case PAGE_MESSAGE_KEY:
       forward_key_to_host(editor, message);
+      return;
+    case PAGE_MESSAGE_PRESET:
+      if (editor->message_handler.preset_handler != nullptr)
+        editor->message_handler.preset_handler(editor, editor->message_handler.user_data, message.text);
       return;
     case PAGE_MESSAGE_IGNORED:
       return;

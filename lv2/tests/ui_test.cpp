@@ -113,6 +113,21 @@ TEST_F(UiTest, TheDescriptorIsTheEditorWithTheIdleInterface) {
   EXPECT_EQ(2, editor()->idle_calls);
 }
 
+// The page's "p " requests reach the same user preset store as the VST3 view's, which saves
+// states as LV2's here. A list only reads the user's folder, so the test changes none.
+TEST_F(UiTest, TheEditorsPresetRequestsGoToTheUserStore) {
+  ASSERT_NE(nullptr, open(OFFER_ALL));
+  Editor* e = editor();
+  ASSERT_NE(e->handler.preset_handler, nullptr);
+  ASSERT_NE(e->handler.user_data, nullptr);
+  EXPECT_STREQ(static_cast<const char*>(e->handler.user_data), "lv2");
+  e->handler.preset_handler(e, e->handler.user_data, "list");
+  e->handler.preset_handler(e, e->handler.user_data, "rename {\"id\": \"C:\\\\x.vstpreset\", \"name\": \"y\"}");
+  ASSERT_EQ(e->presets_sent.size(), 2u);
+  EXPECT_EQ(e->presets_sent[0].rfind("list {\"presets\": [", 0), 0u) << e->presets_sent[0];
+  EXPECT_EQ(e->presets_sent[1], "error {\"request\": \"rename\", \"reason\": \"invalid id\"}");
+}
+
 TEST_F(UiTest, WithAParentTheEditorIsItsChildAndTheWidgetIsItsWindow) {
   ASSERT_NE(nullptr, open(OFFER_ALL));
   EXPECT_EQ(1, editor()->is_child);

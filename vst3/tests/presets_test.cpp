@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -13,8 +14,10 @@
 #include "dsp/factory_presets.h"
 #include "host.h"
 #include "malformed.h"
+#include "presets/preset_store.h"
 #include "presets/vstpreset.h"
 #include "state/state_block.h"
+#include "vst3/classes.h"
 #include "yawpa_settings.h"
 
 namespace {
@@ -115,6 +118,50 @@ TEST_F(PresetsTest, MalformedFilesAreRefusedAndTheProcessorKeepsItsState) {
     EXPECT_EQ(set, VST3_NOT_IMPLEMENTED) << m.what << ": reached setState";
     EXPECT_EQ(processor_save(&proc), before) << m.what;
   }
+}
+
+// The user store's folder is named as the factory reports the vendor and the processor, and
+// its files say the processor's category: a host's browser files them with this plug-in's.
+TEST(UserPresetStore, NamesItsFolderAsTheFactoryReportsThePlugin) {
+  EXPECT_STREQ(PRESET_STORE_COMPANY, VST3_FACTORY_VENDOR);
+  EXPECT_STREQ(PRESET_STORE_PLUGIN, vst3_classes[VST3_CLASS_PROCESSOR].name);
+  EXPECT_STREQ(PRESET_STORE_PLUGIN_CATEGORY, vst3_classes[VST3_CLASS_PROCESSOR].sub_categories);
+}
+
+// A preset saved through the LV2 UI's store (its format's name in the state) is a file the
+// VST3 processor restores as a host hands it over, with exactly the saved values and bypass
+// as it was.
+TEST_F(PresetsTest, AUserPresetSavedByTheLv2StoreRestoresInTheVst3Processor) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "yawpa-user-presets-across";
+  std::filesystem::remove_all(dir);
+  PresetPath folder{};
+  const auto native = dir.native();
+  native.copy(folder.text, native.size());
+  folder.length = native.size();
+  PresetStore store;
+  preset_store_open(&store, &folder, "lv2");
+  const FactoryPreset& preset = factory_presets[3];
+  std::string request = "save {\"name\": \"Across\", \"values\": {";
+  for (uint32_t i = 0; i < PARAM_INPUT_COUNT; ++i) {
+    if (i == PARAM_BYPASS) continue;
+    char number[48];
+    std::snprintf(number, sizeof number, "%.9g", double(preset.values[i]));
+    request += std::string(request.back() == '{' ? "" : ", ") + "\"" + param_state_keys[i] + "\": " + number;
+  }
+  request += "}, \"overwrite\": false}";
+  char* reply = preset_store_answer(&store, request.data(), request.size());
+  ASSERT_NE(reply, nullptr);
+  EXPECT_STREQ(reply, "saved {\"id\": \"Across.vstpreset\", \"name\": \"Across\"}");
+  std::free(reply);
+
+  processor_start(&proc, 48000);
+  vst3_result set = VST3_FALSE;
+  ASSERT_EQ(load_preset_file(&proc, slurp((dir / "Across.vstpreset").string()), &set), VSTPRESET_OK);
+  ASSERT_EQ(set, VST3_OK);
+  float values[PARAM_INPUT_COUNT];
+  ASSERT_TRUE(saved_values(&proc, values));
+  for (uint32_t i = 0; i < PARAM_INPUT_COUNT; ++i) EXPECT_EQ(values[i], preset.values[i]) << param_state_keys[i];
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

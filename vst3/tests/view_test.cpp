@@ -352,6 +352,24 @@ TEST_F(ViewTest, TheTimerRunsTheEditorsIdleOnTheHostThread) {
   v->table->release(v);
 }
 
+// The page's "p " requests reach the user preset store, which saves states as VST3's. A list
+// only reads the user's folder (under Wine, the prefix's Documents), so the test changes none.
+TEST_F(ViewTest, TheEditorsPresetRequestsGoToTheUserStore) {
+  Vst3PlugView* v = new_view();
+  ASSERT_EQ(VST3_OK, v->table->attached(v, parent, "HWND"));
+  Editor* e = recording_editor.last;
+  ASSERT_NE(e->handler.preset_handler, nullptr);
+  ASSERT_NE(e->handler.user_data, nullptr);
+  EXPECT_STREQ(static_cast<const char*>(e->handler.user_data), "vst3");
+  e->handler.preset_handler(e, e->handler.user_data, "list");
+  e->handler.preset_handler(e, e->handler.user_data, "delete {\"id\": \"../x.vstpreset\"}");
+  ASSERT_EQ(e->presets_sent.size(), 2u);
+  EXPECT_EQ(e->presets_sent[0].rfind("list {\"presets\": [", 0), 0u) << e->presets_sent[0];
+  EXPECT_EQ(e->presets_sent[1], "error {\"request\": \"delete\", \"reason\": \"invalid id\"}");
+  v->table->removed(v);
+  v->table->release(v);
+}
+
 TEST_F(ViewTest, AttachShowsEveryValueInputsThenOutputs) {
   c->table->set_param_normalized(c, param_infos[PARAM_POSITION].id, 0.25);
   c->table->set_param_normalized(c, param_infos[PARAM_OUT_LFO].id, 0.75);

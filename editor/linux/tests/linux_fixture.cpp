@@ -24,6 +24,9 @@ void handle(Editor* editor, void* user_data, const char* text) {
   recorder->changed.notify_all();
 }
 
+// The preset handler's texts are recorded with "preset " before them.
+void handle_preset(Editor* editor, void* user_data, const char* text) { handle(editor, user_data, ("preset " + std::string(text)).c_str()); }
+
 int count_entries(const char* folder) {
   DIR* dir = opendir(folder);
   if (dir == nullptr) return -1;
@@ -56,7 +59,7 @@ EditorCallbacks recorder_callbacks(Recorder* recorder) {
   return callbacks;
 }
 
-EditorMessageHandler recorder_handler(Recorder* recorder) { return EditorMessageHandler{recorder, handle}; }
+EditorMessageHandler recorder_handler(Recorder* recorder) { return EditorMessageHandler{recorder, handle, handle_preset}; }
 
 Editor* open_fake(Recorder* recorder, const std::string& mode, uintptr_t parent) {
   recorder->resources_dir = "/yawpa-tests/" + mode;

@@ -28,7 +28,7 @@ struct Recorder {
   std::vector<AdapterCall> calls;  // host thread only
   std::mutex lock;
   std::condition_variable changed;
-  std::vector<std::string> texts;  // the handler's, in order
+  std::vector<std::string> texts;  // the handlers', in order (the preset handler's after "preset ")
   std::function<void(Editor*, const std::string&)> on_text;  // runs inside the handler
 };
 

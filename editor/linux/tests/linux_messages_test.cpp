@@ -118,6 +118,24 @@ TEST_F(LinuxEditorMessages, PageTextsReachTheHandlerAndItsAnswersThePage) {
   EXPECT_EQ(texts_since(&recorder, from), std::vector<std::string>{"got p m after"});
 }
 
+TEST_F(LinuxEditorMessages, PresetRequestsReachThePresetHandlerAndItsRepliesThePage) {
+  recorder.on_text = [](Editor* e, const std::string& text) {
+    if (text == "preset list") editor_send_preset(e, "list {\"presets\": []}");
+  };
+  fake(editor, "say p list");
+  ASSERT_NE(wait_text(&recorder, "preset list"), -1);
+  EXPECT_NE(wait_text(&recorder, "got p p list {\"presets\": []}"), -1);
+  // A news text stays a news text: the letters keep the two stores apart both ways.
+  fake(editor, "say m list");
+  ASSERT_NE(wait_text(&recorder, "list"), -1);
+  const size_t from = texts_since(&recorder, 0).size();
+  editor_send_preset(editor, "bad \xc3");  // not UTF-8: not posted
+  editor_send_preset(editor, nullptr);
+  editor_send_preset(editor, "after");
+  ASSERT_NE(wait_text(&recorder, "got p p after", from), -1);
+  EXPECT_EQ(texts_since(&recorder, from), std::vector<std::string>{"got p p after"});
+}
+
 TEST_F(LinuxEditorMessages, SizesGoToTheProcessAndAreReadBackAsLastSet) {
   int32_t width = 0, height = 0;
   ASSERT_TRUE(editor_get_size(editor, &width, &height));

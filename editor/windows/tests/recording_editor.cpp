@@ -43,11 +43,12 @@ DWORD WINAPI editor_thread(void* arg) {
 
 }  // namespace
 
-Editor* editor_create(uint8_t is_child, void* parent, const EditorCallbacks* callbacks, const EditorMessageHandler*,
-                      int32_t width, int32_t height, uint64_t) {
+Editor* editor_create(uint8_t is_child, void* parent, const EditorCallbacks* callbacks,
+                      const EditorMessageHandler* handler, int32_t width, int32_t height, uint64_t) {
   if (recording_editor.fail_create) return nullptr;
   Editor* e = new Editor{};
   e->callbacks = *callbacks;
+  if (handler) e->handler = *handler;
   e->is_child = is_child;
   e->parent = static_cast<HWND>(parent);
   // Read now, as the real editor does: the folders it loads from.
@@ -72,6 +73,8 @@ Editor* editor_create(uint8_t is_child, void* parent, const EditorCallbacks* cal
 void editor_set_value(Editor* e, uint64_t index, float value) { e->shown.emplace_back(index, value); }
 
 void editor_send_text(Editor*, const char*) {}
+
+void editor_send_preset(Editor* e, const char* text) { e->presets_sent.emplace_back(text); }
 
 void* editor_web_window(const Editor* e) { return e->web_window; }
 

@@ -26,6 +26,8 @@ struct Editor {
   int32_t idle_calls;
   DWORD idle_thread;  // thread of the last editor_idle
   std::string loader_dir, resources_dir;
+  EditorMessageHandler handler;             // the adapter's, as editor_create got it
+  std::vector<std::string> presets_sent;    // every editor_send_preset, in order
 };
 
 // What the recording editor does next and what it saw.

@@ -74,7 +74,7 @@ TEST_F(EditorTest, MalformedPageMessagesReachNobody) {
   std::vector<std::string> texts;
   EditorMessageHandler handler{&texts, [](Editor*, void* user_data, const char* text) {
                                  static_cast<std::vector<std::string>*>(user_data)->push_back(text);
-                               }};
+                               }, nullptr};
   Editor* editor = open(1, &handler);
   ASSERT_NE(nullptr, editor) << log();
   const wchar_t* ignored[] = {L"s 24 3f800000", L"s", L"", L"s zz 1", L"x 1 2", L"b 1", L"s 100000005 0",
@@ -193,7 +193,7 @@ TEST_F(EditorTest, TextsReachTheHandlerAndItsRepliesThePage) {
                                  h->texts.push_back(text);
                                  h->thread = GetCurrentThreadId();
                                  if (strcmp(text, "kivoV1 getNews ") == 0) editor_send_text(editor, "kivoV1 news {}");
-                               }};
+                               }, nullptr};
   Editor* editor = open(1, &handler);
   ASSERT_NE(nullptr, editor) << log();
   page(L"m kivoV1 getNews ");
@@ -221,6 +221,28 @@ TEST_F(EditorTest, TextsReachTheHandlerAndItsRepliesThePage) {
   other.join();
   EXPECT_EQ(1, count("post 0 m from another thread"));
   EXPECT_EQ(0, count("bad ")) << "text that is not UTF-8 is not posted";
+  editor_destroy(editor);
+}
+
+TEST_F(EditorTest, PresetRequestsReachThePresetHandlerAndItsRepliesThePage) {
+  Watchdog dog(60, "presets");
+  Handled handled;
+  EditorMessageHandler handler{&handled, nullptr, [](Editor* editor, void* user_data, const char* text) {
+                                 auto* h = static_cast<Handled*>(user_data);
+                                 h->texts.push_back(text);
+                                 h->thread = GetCurrentThreadId();
+                                 if (strcmp(text, "list") == 0) editor_send_preset(editor, "list {\"presets\": []}");
+                               }};
+  Editor* editor = open(1, &handler);
+  ASSERT_NE(nullptr, editor) << log();
+  page(L"m list");  // a news text with no news handler: nobody's
+  page(L"p list");
+  ASSERT_TRUE(wait_log("post 0 p list {\"presets\": []}")) << log();
+  ASSERT_EQ(std::vector<std::string>{"list"}, handled.texts);
+  EXPECT_NE(GetCurrentThreadId(), handled.thread) << "the handler runs on the editor thread";
+  // Only the handler's own thread answers: the host's has no reply to give.
+  editor_send_preset(editor, "from the host");
+  EXPECT_EQ(0, count("from the host"));
   editor_destroy(editor);
 }
 
