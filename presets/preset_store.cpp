@@ -303,7 +303,7 @@ char* answer_list(const PresetStore* store) {
   Out o{};
   uint8_t* buffer = static_cast<uint8_t*>(malloc(VSTPRESET_MAX_FILE));
   if (buffer == nullptr || names.failed) o.failed = true;
-  qsort(names.names, names.count, sizeof(char*), by_bytes);
+  if (names.count > 1) qsort(names.names, names.count, sizeof(char*), by_bytes);  // an empty folder has no array
   put(&o, "list {\"presets\": [");
   for (size_t i = 0; i < names.count && i < PRESET_STORE_MAX_LIST && !o.failed; ++i) {
     if (i > 0) put(&o, ", ");
