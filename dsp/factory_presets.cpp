@@ -153,7 +153,7 @@ const FactoryPreset factory_presets[] = {
       85, 40, 55.1, 50, 100,
       1, 4, 100, 0, 0, 1, 2, 14, 0,
       0, 100, 100, 100,   0}},
-    // Oo, ah, ee and back over eight seconds.
+    // Oo, ah, ee and back every four seconds: a triangle at a quarter of a hertz.
     {"Slow Vowels", kSweep,
      {50, 100,
       22, 22, 32.7, 50, 100,   1, 85, 40, 45, 50, 100,
