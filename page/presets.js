@@ -324,8 +324,17 @@ var YawpaPresets = (function () {
     if (state.open === "menu") buildMenu(false);
   }
 
-  // A setting changed (the user's or the host's): the mark follows. [page event]
-  function control() { if (state.view) renderBar(); }
+  // A setting changed (the user's or the host's): the mark follows. Values that are exactly a
+  // preset's name it, chosen here or not: a host that loads one (from its own preset menu or a
+  // saved project) shows it by name, and a change to it then marks it modified. [page event]
+  function control() {
+    if (!state.view) return;
+    if (!(state.current && sameAsLive(state.current.values))) {
+      var same = usable().filter(function (e) { return sameAsLive(e.values); })[0];
+      if (same) state.current = same;
+    }
+    renderBar();
+  }
 
   // --- The menu ------------------------------------------------------------------------
   // A menu of radio items by category, then the actions; arrows move, Home and End go to the

@@ -90,6 +90,23 @@ test.describe("choosing a factory preset", () => {
   });
 });
 
+test("values the host sets that are exactly a preset's show it by name, and a change then marks it", async ({editor}) => {
+  // As when the host loads a factory preset from its own menu: every value arrives from it.
+  const {presets, params} = await bank(editor);
+  const loaded = presets[presets.length - 1];
+  const b = bar(editor);
+  await expect(b.open).toHaveAccessibleName("Preset: Init");
+  for (const p of params) {
+    if (p.key in loaded.values) await editor.deliver(message("s", p.index, bitsOf(loaded.values[p.key])));
+  }
+  await expect(b.open).toHaveAccessibleName(`Preset: ${loaded.name}`);
+  await expect(b.mark).toBeHidden();
+  const mix = params.find((p) => p.key === "mix");
+  await editor.deliver(message("s", mix.index, bitsOf(loaded.values.mix === 50 ? 60 : 50)));
+  await expect(b.open).toHaveAccessibleName(`Preset: ${loaded.name}, modified`);
+  expect(await editor.gestures()).toEqual([]);
+});
+
 test.describe("with a store", () => {
   const store = (params) => ({presets: [
     {id: "Zed.vstpreset", name: "Zed", values: userValues(params, {mix: 40})},
