@@ -27,7 +27,8 @@ EOF
   korvo-yawpa.lv2    into  %COMMONPROGRAMFILES%\LV2  (all users) or  %APPDATA%\LV2  (you only)
 
 The factory presets for VST3 hosts are in vst3-presets\Korvo.DIGITAL\Yawpa, one folder per
-category. Copy the folder Korvo.DIGITAL (with everything in it) into
+category; the installer puts them in place with the VST3 plug-in. By hand, copy the folder
+Korvo.DIGITAL (with everything in it) into
   %PROGRAMDATA%\VST3 Presets   (all users, e.g. C:\ProgramData\VST3 Presets)
   or  %APPDATA%\VST3 Presets   (you only)
 and the host's preset browser lists them under Yawpa. Presets you save yourself go to
@@ -45,11 +46,13 @@ EOF
   korvo-yawpa.vst3   into  ~/.vst3  (you only) or  /usr/lib/vst3  (all users)
   korvo-yawpa.lv2    into  ~/.lv2   (you only) or  /usr/lib/lv2   (all users)
 
-./install.sh copies both into your own folders, ./install.sh --uninstall removes them again.
-On Debian and Ubuntu the package korvo-yawpa_<version>_amd64.deb installs for all users.
+./install.sh copies both, and the VST3 factory presets, into your own folders; ./install.sh
+--uninstall removes them again. On Debian and Ubuntu the package korvo-yawpa_<version>_amd64.deb
+installs them all for all users.
 
 The factory presets for VST3 hosts are in vst3-presets/Korvo.DIGITAL/Yawpa, one folder per
-category. Copy the folder Korvo.DIGITAL (with everything in it) into
+category (install.sh and the package put them in place). By hand, copy the folder
+Korvo.DIGITAL (with everything in it) into
   /usr/share/vst3/presets   (all users)
   or  ~/.vst3/presets       (you only; your own saved presets live there too)
 and the host's preset browser lists them under Yawpa. LV2 hosts find the same presets inside

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a staged archive folder (the two bundles as the tar.gz holds
-# them): the bundles go to /usr/lib/vst3 and /usr/lib/lv2, where hosts look system-wide; the
-# plug-ins' own libraries are its dependencies, and the editor's WebKitGTK is recommended, not
-# required (without it the plug-ins work and hosts show their own parameter view).
+# Builds the Debian package from a staged archive folder (the two bundles and the VST3 factory
+# presets as the tar.gz holds them): the bundles go to /usr/lib/vst3 and /usr/lib/lv2, where
+# hosts look system-wide, the presets to /usr/share/vst3/presets, the factory folder VST3 hosts
+# scan for every user (data of no architecture, so below /usr/share); the plug-ins' own
+# libraries are its dependencies, and the editor's WebKitGTK is recommended, not required
+# (without it the plug-ins work and hosts show their own parameter view).
 # usage: make_deb.sh STAGE_DIR VERSION OUT_DIR   (prints the package's path)
 set -euo pipefail
 stage=$(cd "$1" && pwd) version=$2 out=$(cd "$3" && pwd)
@@ -11,9 +13,10 @@ command -v dpkg-deb >/dev/null || { echo "make_deb: dpkg-deb is missing" >&2; ex
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 tree=$work/korvo-yawpa
-mkdir -p "$tree/DEBIAN" "$tree/usr/lib/vst3" "$tree/usr/lib/lv2" "$tree/usr/share/doc/korvo-yawpa"
+mkdir -p "$tree/DEBIAN" "$tree/usr/lib/vst3" "$tree/usr/lib/lv2" "$tree/usr/share/vst3/presets" "$tree/usr/share/doc/korvo-yawpa"
 cp -R "$stage/korvo-yawpa.vst3" "$tree/usr/lib/vst3/"
 cp -R "$stage/korvo-yawpa.lv2" "$tree/usr/lib/lv2/"
+cp -R "$stage/vst3-presets/Korvo.DIGITAL" "$tree/usr/share/vst3/presets/"
 # Plug-ins are loaded, never run: no execute bit on them, as on every shared library; the
 # editor process is a program.
 find "$tree/usr" -type d -exec chmod 755 {} +
@@ -64,8 +67,8 @@ Description: mono wah modelled on the human vocal tract (LV2 and VST3)
  Yawpa is an audio effect: three formant band-passes, tuned like the first
  three formants of a voice, move with a virtual pedal, which an LFO (free or
  locked to the host's tempo), an envelope follower or a MIDI expression pedal
- can push. This package installs the LV2 plug-in and the VST3 module for every
- user; their web editor needs WebKitGTK.
+ can push. This package installs the LV2 plug-in and the VST3 module, with its
+ factory presets, for every user; their web editor needs WebKitGTK.
 EOF
 deb=$out/korvo-yawpa_${version}_amd64.deb
 dpkg-deb --root-owner-group -Zxz --build "$tree" "$deb" >/dev/null

@@ -1,6 +1,7 @@
 ; The Windows installer: puts each chosen format where hosts scan, for all users (the system's
 ; common folders, which takes elevation) or for the current user only (the user's own folders,
-; no elevation), and registers an uninstaller that removes exactly what it installed.
+; no elevation), with the VST3 factory presets in the factory folder of the same scope, and
+; registers an uninstaller that removes exactly what it installed.
 ;
 ; Built by scripts/package.sh with Debian's makensis, which defines:
 ;   VERSION   the project's four-part version        STAGE    the staged archive folder
@@ -45,6 +46,7 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 Var Mode         ; "AllUsers" or "CurrentUser"
 Var Vst3Folder   ; where the VST3 bundle goes
 Var Lv2Folder    ; where the LV2 bundle goes
+Var PresetFolder ; the VST3 Presets folder the factory bank goes into
 Var AllRadio
 Var UserRadio
 
@@ -57,11 +59,16 @@ Var UserRadio
     SetShellVarContext all
     StrCpy $Vst3Folder "$COMMONFILES64\VST3"
     StrCpy $Lv2Folder "$COMMONFILES64\LV2"
+    ; %PROGRAMDATA%: the factory folder hosts scan for every user.
+    StrCpy $PresetFolder "$APPDATA\VST3 Presets"
     StrCpy $INSTDIR "$PROGRAMFILES64\${PUBLISHER}\${PRODUCT}"
   ${Else}
     SetShellVarContext current
     StrCpy $Vst3Folder "$LOCALAPPDATA\Programs\Common\VST3"
     StrCpy $Lv2Folder "$APPDATA\LV2"
+    ; %APPDATA%: the user's own factory folder. The Documents one is for the presets the user
+    ; saves, which the installer never touches.
+    StrCpy $PresetFolder "$APPDATA\VST3 Presets"
     StrCpy $INSTDIR "$LOCALAPPDATA\Programs\${PUBLISHER}\${PRODUCT}"
   ${EndIf}
 !macroend
@@ -157,6 +164,8 @@ FunctionEnd
 Section "VST3 plug-in" SecVst3
   SetOverwrite on
   !insertmacro INSTALL_VST3 $Vst3Folder
+  ; Only VST3 hosts read these; LV2 hosts find the same bank in the bundle's presets.ttl.
+  !insertmacro INSTALL_PRESETS $PresetFolder
 SectionEnd
 
 Section "LV2 plug-in" SecLv2
@@ -205,7 +214,7 @@ Section "-Uninstaller"
 SectionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
-  !insertmacro MUI_DESCRIPTION_TEXT ${SecVst3} "korvo-yawpa.vst3, for hosts that load VST3 plug-ins."
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecVst3} "korvo-yawpa.vst3 and its factory presets, for hosts that load VST3 plug-ins."
   !insertmacro MUI_DESCRIPTION_TEXT ${SecLv2} "korvo-yawpa.lv2, for hosts that load LV2 plug-ins."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
@@ -230,6 +239,7 @@ FunctionEnd
 ; user put there stays, and with it the folders that hold it.
 Section "Uninstall"
   !insertmacro UNINSTALL_VST3 $Vst3Folder
+  !insertmacro UNINSTALL_PRESETS $PresetFolder
   !insertmacro UNINSTALL_LV2 $Lv2Folder
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"

@@ -125,23 +125,32 @@ else
   ! cmp -s "$work/in.wav" "$work/out.wav" || { echo "lv2apply left the sound unchanged" >&2; exit 1; }
   echo "lilv loads and renders through $dir/korvo-yawpa.lv2"
 
-  # install.sh puts both bundles into the user's own folders, where hosts find them, and
-  # --uninstall takes exactly them away again, leaving what the user added.
+  # install.sh puts both bundles into the user's own folders, where hosts find them, and the
+  # factory presets into the user's VST3 preset folder, and --uninstall takes exactly them away
+  # again, leaving what the user added: a preset of the user's own, and one of the bank the user
+  # saved again with other settings.
   home=$work/home
   mkdir -p "$home/.lv2/other.lv2"
   HOME=$home sh "$dir/install.sh" >/dev/null
   diff -r "$dir/korvo-yawpa.vst3" "$home/.vst3/korvo-yawpa.vst3" && diff -r "$dir/korvo-yawpa.lv2" "$home/.lv2/korvo-yawpa.lv2" ||
     { echo "install.sh did not copy the bundles whole" >&2; exit 1; }
+  diff -r "$build/bundles/vst3-presets/Korvo.DIGITAL" "$home/.vst3/presets/Korvo.DIGITAL" ||
+    { echo "install.sh did not install the build's factory presets in $home/.vst3/presets" >&2; exit 1; }
   "$vst3_check" "$home/.vst3/korvo-yawpa.vst3/Contents/x86_64-linux/korvo-yawpa.so" >/dev/null
   info=$(LV2_PATH=$home/.lv2 lv2info "$uri" 2>>"$work/lv2info.log")
   case $info in *"$home/.lv2/korvo-yawpa.lv2/korvo-yawpa.so"*) ;;
     *) echo "lilv does not find the plug-in installed in $home/.lv2" >&2; exit 1 ;;
   esac
   echo mine >"$home/.vst3/korvo-yawpa.vst3/Contents/my-notes.txt"
+  echo mine >"$home/.vst3/presets/Korvo.DIGITAL/Yawpa/Special/My Growl.vstpreset"
+  echo resaved >"$home/.vst3/presets/Korvo.DIGITAL/Yawpa/Pedal/Dark Pedal.vstpreset"
   HOME=$home sh "$dir/install.sh" --uninstall >/dev/null
   [ ! -e "$home/.lv2/korvo-yawpa.lv2" ] || { echo "install.sh --uninstall left the LV2 bundle" >&2; exit 1; }
-  [ "$(cd "$home/.vst3" && find . -type f)" = "./korvo-yawpa.vst3/Contents/my-notes.txt" ] ||
+  [ "$(cd "$home/.vst3" && find . -type f | LC_ALL=C sort | tr '\n' '|')" = \
+    "./korvo-yawpa.vst3/Contents/my-notes.txt|./presets/Korvo.DIGITAL/Yawpa/Pedal/Dark Pedal.vstpreset|./presets/Korvo.DIGITAL/Yawpa/Special/My Growl.vstpreset|" ] ||
     { echo "install.sh --uninstall left or took the wrong files: $(cd "$home/.vst3" && find .)" >&2; exit 1; }
+  [ "$(cd "$home/.vst3/presets/Korvo.DIGITAL/Yawpa" && ls | tr '\n' '|')" = "Pedal|Special|" ] ||
+    { echo "install.sh --uninstall left empty preset folders: $(cd "$home/.vst3/presets" && find . -type d)" >&2; exit 1; }
   [ -d "$home/.lv2/other.lv2" ] || { echo "install.sh --uninstall took another plug-in" >&2; exit 1; }
   echo "install.sh installs into $home and uninstalls again"
 fi
