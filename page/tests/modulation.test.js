@@ -55,8 +55,12 @@ test.describe("the band on the pedal spans what the modulation sweeps", () => {
       const b = await band(editor);
       expect(b.shown).toBe(c.band !== null);
       if (c.band === null) return;
-      expect(b.low).toBeCloseTo(c.band[0], 2);
-      expect(b.high).toBeCloseTo(c.band[1], 2);
+      // The envelope's reach falls back in real time (PEAK_FALL_MS), by however long the page
+      // took: with the envelope in play the ends are read to within 0.05 of travel, which
+      // still tells a held reach (0.8) from one that fell with the note (0.6).
+      const env = c.set.some(([key]) => key === "env_out");
+      expect(b.low).toBeCloseTo(c.band[0], env ? 1 : 2);
+      expect(b.high).toBeCloseTo(c.band[1], env ? 1 : 2);
       expect(b.cut).toEqual(c.cut || []);
     });
   }
