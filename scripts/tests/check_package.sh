@@ -9,6 +9,7 @@
 # usage: check_package.sh BUILD_DIR WORK_DIR VST3_CHECK LV2_CHECK URI [EMULATOR [RUNTIME_CLIENT_DLL]]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/platform/tests/xvfb.sh"
 build=$1 work=$2 vst3_check=$3 lv2_check=$4 uri=$5 emulator=${6:-} runtime_client=${7:-}
 
 rm -rf "$work"
@@ -61,18 +62,10 @@ windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 windows_start() {
   export WINEPREFIX=$work/wineprefix
   server=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-  # -noreset: the server would otherwise reset whenever its last client leaves, between the
-  # checks, and a program connecting at that moment would find no server.
-  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" >"$work/xvfb.log" 2>&1 </dev/null &
-  xvfb=$!
+  xvfb_pid=
   trap windows_stop EXIT
   trap 'exit 1' INT TERM
-  for _ in $(seq 1 200); do
-    [ -s "$work/display" ] && break
-    sleep 0.05
-  done
-  [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-  export DISPLAY=":$(head -n1 "$work/display")"
+  xvfb_start "$work" 1280x1024x24 || exit 1
   # Without a window manager Wine waits two seconds for every visible top-level window it
   # destroys; unmanaged windows do not. The first command also sets the prefix up.
   "$emulator" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
@@ -81,8 +74,8 @@ windows_start() {
 windows_stop() {
   "$server" -k 2>/dev/null || true
   "$server" -w 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
-  wait "$xvfb" 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || wait "$xvfb_pid" 2>/dev/null || true
   rm -rf "$WINEPREFIX"
 }
 
