@@ -72,17 +72,15 @@ var YawpaEnvMeter = (function () {
     }
     if (r.over !== o.over) meter.root.classList.toggle("over", r.over);
     shown.meter = r;
-    var t = shown.text || {};
-    if (r.text !== t.text || r.now !== t.now || r.spoken !== t.spoken) textPart.mark();
+    textPart.mark();
   }
 
   // The level in words and figures, read by eye, a few times a second at most.
   function showText() {
-    var r = shown.meter, t = shown.text || {};
-    if (r.text !== t.text) meter.text.textContent = r.text;
-    if (r.now !== t.now) meter.root.setAttribute("aria-valuenow", String(r.now));
-    if (r.spoken !== t.spoken) meter.root.setAttribute("aria-valuetext", r.spoken);
-    shown.text = r;
+    var r = shown.meter;
+    YawpaFrame.text(meter.text, r.text);
+    YawpaFrame.attribute(meter.root, "aria-valuenow", String(r.now));
+    YawpaFrame.attribute(meter.root, "aria-valuetext", r.spoken);
   }
 
   // --- The rise and fall ---------------------------------------------------------------

@@ -25,7 +25,7 @@ var YawpaModulation = (function () {
            mod: NaN, lfo: 0, env: 0, peak: 0, peakTime: 0};
   var view = null, shown = {};
   var part = null;  // what the pedal shows is drawn in the next animation frame
-  var numberPart = null, said = {};  // the number follows at READOUT_MS
+  var numberPart = null;  // the number follows at READOUT_MS
 
   function known(v, fallback) { return v === v ? v : fallback; }
 
@@ -88,16 +88,15 @@ var YawpaModulation = (function () {
     if (r.cutHeel !== o.cutHeel) view.band.classList.toggle("cut-heel", r.cutHeel);
     if (r.pinned !== o.pinned) view.root.dataset.pinned = r.pinned;
     shown = r;
-    if (r.text !== said.text || r.now !== said.now || r.spoken !== said.spoken) numberPart.mark();
+    numberPart.mark();
   }
 
-  // The number, read by eye and by assistive technology, a few times a second at most.
+  // The number, read by eye and by assistive technology, a few times a second at most; the
+  // frame's writers touch only what changed.
   function showNumber() {
-    var r = shown;
-    if (r.text !== said.text) view.readout.textContent = r.text;
-    if (r.now !== said.now) view.readout.setAttribute("aria-valuenow", r.now);
-    if (r.spoken !== said.spoken) view.readout.setAttribute("aria-valuetext", r.spoken);
-    said = r;
+    YawpaFrame.text(view.readout, shown.text);
+    YawpaFrame.attribute(view.readout, "aria-valuenow", shown.now);
+    YawpaFrame.attribute(view.readout, "aria-valuetext", shown.spoken);
   }
 
   function lfoChanged() {
@@ -169,14 +168,12 @@ var YawpaModulation = (function () {
   }
 
   // An output's readout, a meter: its text, its number and its words, each set only when it
-  // changed.
+  // changed (the frame's writers).
   function readout(e, param, v) {
     v = YawpaFormat.clamp(param, v);  // a value beyond the output's range reads as its end
-    var text = YawpaFormat.text(param, v), now = String(v === v ? v : param.min);
-    var spoken = YawpaFormat.spoken(param, v);
-    if (e.textContent !== text) e.textContent = text;
-    if (e.getAttribute("aria-valuenow") !== now) e.setAttribute("aria-valuenow", now);
-    if (e.getAttribute("aria-valuetext") !== spoken) e.setAttribute("aria-valuetext", spoken);
+    YawpaFrame.text(e, YawpaFormat.text(param, v));
+    YawpaFrame.attribute(e, "aria-valuenow", String(v === v ? v : param.min));
+    YawpaFrame.attribute(e, "aria-valuetext", YawpaFormat.spoken(param, v));
   }
 
   return {
