@@ -8,6 +8,13 @@ set(YAWPA_CONTROLLER_CID "B83F06D4-1E7A-4C95-A2D0-67E41F8C5B29" CACHE STRING "VS
 set(YAWPA_VENDOR_URL "https://korvo.digital" CACHE STRING "Vendor web address")
 set(YAWPA_VENDOR_EMAIL "support@korvo.digital" CACHE STRING "Vendor contact address")
 set(YAWPA_LV2_URI "https://korvo.digital/plugins/yawpa" CACHE STRING "LV2 plug-in URI")
+# The CLAP plug-in id, reverse-DNS by convention: the LV2 URI's domain turned around, then the
+# plug-in's name (https://korvo.digital/plugins/yawpa gives digital.korvo.yawpa).
+string(REGEX REPLACE "^[a-z]+://([^/]+).*$" "\\1" yawpa_lv2_domain "${YAWPA_LV2_URI}")
+string(REPLACE "." ";" yawpa_lv2_domain "${yawpa_lv2_domain}")
+list(REVERSE yawpa_lv2_domain)
+string(REPLACE ";" "." yawpa_lv2_domain "${yawpa_lv2_domain}")
+set(YAWPA_CLAP_ID "${yawpa_lv2_domain}.yawpa" CACHE STRING "CLAP plug-in id")
 
 function(yawpa_cid_words out guid)
   string(REPLACE "-" "" hex "${guid}")

@@ -65,7 +65,7 @@ void resync_engine(Lv2Plugin* self) {
     }
     // The ports no longer say what latest_values hold: each one's value is heard again.
     forget_ports_seen(self);
-    lv2_pedal_glide_stand(&self->pedal_glide, self->staged_values[PARAM_POSITION]);
+    pedal_glide_stand(&self->pedal_glide, self->staged_values[PARAM_POSITION]);
   } else {
     for (uint32_t p = 0; p < PARAM_INPUT_COUNT; ++p) {
       if (!differs(self->latest_values[p], self->staged_values[p])) continue;
@@ -93,7 +93,7 @@ void read_control_port(Lv2Plugin* self, uint32_t p, bool locked) {
   if (!differs(x, self->latest_values[p])) return;
   self->latest_values[p] = x;
   // The host moving the position port outdoes the MIDI pedal, until the pedal moves again.
-  if (p == PARAM_POSITION) lv2_pedal_glide_stand(&self->pedal_glide, x);
+  if (p == PARAM_POSITION) pedal_glide_stand(&self->pedal_glide, x);
   if (!locked) return;
   self->staged_values[p] = x;
   engine_set_parameter(&self->engine, p, x);
@@ -145,22 +145,22 @@ void set_pedal(Lv2Plugin* self, float percent) {
 // the lock the engine's values may not change: the pedal then stands where the block's last
 // move put it, which the next block that gets the lock hands over with the rest.
 void run_pedal_block(Lv2Plugin* self, const float* in, float* out, uint32_t n, bool locked) {
-  Lv2PedalGlide* g = &self->pedal_glide;
+  PedalGlide* g = &self->pedal_glide;
   const Lv2PedalMoves* m = &self->pedal_moves;
   if (!locked) {
-    if (m->count > 0) lv2_pedal_glide_stand(g, m->percent[m->count - 1]);
-    else lv2_pedal_glide_stand(g, g->to);
+    if (m->count > 0) pedal_glide_stand(g, m->percent[m->count - 1]);
+    else pedal_glide_stand(g, g->to);
     self->latest_values[PARAM_POSITION] = g->now;
     engine_process(&self->engine, in, out, n);
     return;
   }
   uint32_t done = 0, k = 0;
   while (done < n) {
-    while (k < m->count && m->offset[k] <= done) lv2_pedal_glide_start(g, m->percent[k++]);
-    if (lv2_pedal_gliding(g) && g->wait == 0) set_pedal(self, lv2_pedal_glide_step(g));
+    while (k < m->count && m->offset[k] <= done) pedal_glide_start(g, m->percent[k++]);
+    if (pedal_gliding(g) && g->wait == 0) set_pedal(self, pedal_glide_step(g));
     uint32_t next = n;
     if (k < m->count && m->offset[k] < next) next = m->offset[k];
-    const bool gliding = lv2_pedal_gliding(g);
+    const bool gliding = pedal_gliding(g);
     if (gliding && done + g->wait < next) next = done + g->wait;
     engine_process(&self->engine, in + done, out + done, next - done);
     if (gliding) g->wait -= next - done;
@@ -208,7 +208,7 @@ LV2_Handle lv2_plugin_instantiate(const LV2_Descriptor*, double sample_rate, con
   forget_ports_seen(self);
   for (uint32_t p = 0; p < PARAM_INPUT_COUNT; ++p) self->control_reads[p] = &self->port_seen[p];
   self->engine_synced = true;
-  lv2_pedal_glide_stand(&self->pedal_glide, self->latest_values[PARAM_POSITION]);
+  pedal_glide_stand(&self->pedal_glide, self->latest_values[PARAM_POSITION]);
   return self;
 }
 
@@ -245,8 +245,8 @@ void lv2_plugin_activate(LV2_Handle instance) {
   self->engine_synced = true;
   self->reload_staged = false;
   engine_reset(&self->engine);
-  lv2_pedal_glide_stand(&self->pedal_glide, self->latest_values[PARAM_POSITION]);
-  self->pedal_midi = Lv2PedalMidi{};
+  pedal_glide_stand(&self->pedal_glide, self->latest_values[PARAM_POSITION]);
+  self->pedal_midi = PedalMidi{};
   values_lock_release(&self->values_lock);
   // Nothing is known about the host's transport until it says something.
   self->transport_resync = true;
@@ -275,7 +275,7 @@ void lv2_plugin_run(LV2_Handle instance, uint32_t n) {
       self->map ? static_cast<const LV2_Atom_Sequence*>(self->ports[LV2_PORT_EVENTS]) : nullptr;
   lv2_pedal_read_block(&self->pedal_midi, self->urids.midi_event, events, samples, &self->pedal_moves);
   // A moving pedal changes the engine's position inside the block: the lock is kept till its end.
-  const bool pedal = samples > 0 && (self->pedal_moves.count > 0 || lv2_pedal_gliding(&self->pedal_glide));
+  const bool pedal = samples > 0 && (self->pedal_moves.count > 0 || pedal_gliding(&self->pedal_glide));
   if (locked && !pedal) values_lock_release(&self->values_lock);
 
   lv2_transport_read(&self->transport, &self->urids, events);

@@ -66,8 +66,8 @@ struct Lv2Plugin {
   Lv2Urids urids;                           // fixed at instantiation
   bool transport_resync;                    // apply the transport record on the next block
   TransportInfo transport;                  // engine transport record [audio thread]
-  Lv2PedalMidi pedal_midi;                  // the MIDI pedal's last controller values [audio thread]
-  Lv2PedalGlide pedal_glide;                // where the pedal is and the move it glides [audio thread]
+  PedalMidi pedal_midi;                  // the MIDI pedal's last controller values [audio thread]
+  PedalGlide pedal_glide;                // where the pedal is and the move it glides [audio thread]
   Lv2PedalMoves pedal_moves;                // this block's moves [audio thread]
 };
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "dsp/param_text.h"
 #include "vst3/factory.h"
 #include "vst3/state_io.h"
 #include "vst3/text.h"
@@ -103,23 +104,11 @@ uint32_t VST3_API face_release(void* self) {
 // away from zero, everything is clamped to the range.
 double stored_value(uint32_t index, double plain) { return param_condition(index, plain); }
 
-// The plain value a text is written from. Values that cannot be written digit by digit (NaN,
-// infinities, magnitudes from 1e15 up, which a host can produce from a wild normalised value)
-// are limited to the parameter's range; NaN reads as the minimum.
-double printable_value(uint32_t index, double plain) {
-  if (plain > -1e15 && plain < 1e15) return plain;
-  const ParamRange* r = param_range(index);
-  return plain > 0 ? r->max : r->min;
-}
-
 // The normalised value of a typed plain value. The plain value is limited to the range first,
 // so that a logarithmic parameter never takes the logarithm of zero or of a negative number,
 // and the result is clamped to 0..1 against the last unit of the conversion.
 double typed_normalized(uint32_t index, double plain) {
-  const ParamRange* r = param_range(index);
-  if (plain < r->min) plain = r->min;
-  if (plain > r->max) plain = r->max;
-  const double n = param_to_normalized(index, plain);
+  const double n = param_to_normalized(index, param_typed_plain(index, plain));
   return n < 0 ? 0 : n > 1 ? 1 : n;
 }
 
@@ -184,7 +173,7 @@ vst3_result VST3_API controller_get_param_string_by_value(void*, vst3_param_id i
                                                           vst3_char16* string) {
   uint32_t index = 0;
   if (!param_index_from_id(id, &index) || !string) return VST3_FALSE;
-  vst3_value_text(printable_value(index, param_to_plain(index, normalized)), string);
+  vst3_value_text(param_printable_value(index, param_to_plain(index, normalized)), string);
   return VST3_OK;
 }
 

@@ -7,8 +7,7 @@
 // per pass, and a pass that loses it only records values in latest_values.
 #include "vst3/processor.h"
 
-#include <limits>
-
+#include "dsp/host_transport.h"
 #include "vst3/vst3_stream.h"
 
 namespace {
@@ -114,66 +113,21 @@ void run_engine(PluginProcessor* p, Vst3ParamValueQueue* pedal, uint32_t n) {
   engine_process(&p->engine, p->input_channel + done, p->output_channel + done, n - done);
 }
 
-constexpr uint32_t kVst3TransportFields = TRANSPORT_ROLLING | TRANSPORT_SPEED | TRANSPORT_TEMPO | TRANSPORT_POSITION |
-                                          TRANSPORT_NUMERATOR | TRANSPORT_DENOMINATOR;
-
-// Marks a field valid with a new value, setting its changed bit when it was invalid or
-// differs.
-template <typename T>
-void take_field(TransportInfo* t, uint32_t bit, T* field, T value) {
-  if (!(t->valid & bit) || *field != value) {
-    t->changed |= bit;
-    *field = value;
-  }
-  t->valid |= bit;
-}
-
-// The host's tempo as the engine's float. Converting a double beyond the float range is
-// undefined, so such a tempo (1e300) becomes an infinity; the engine ignores it, like every
-// tempo that is not finite and positive, and keeps the last one.
-float tempo_as_float(double bpm) {
-  using limits = std::numeric_limits<float>;
-  if (bpm > limits::max()) return limits::infinity();
-  if (bpm < -limits::max()) return -limits::infinity();
-  return static_cast<float>(bpm);  // NaN stays NaN
-}
-
-// A field the host stopped sending becomes invalid, and changed for this block.
-void drop_fields(TransportInfo* t, uint32_t bits) {
-  t->changed |= t->valid & bits;
-  t->valid &= ~bits;
-}
-
+// The process context as the report every format that states its transport whole shares.
 void update_transport(PluginProcessor* p, const Vst3ProcessContext* c) {
-  TransportInfo* t = &p->transport;
-  t->changed = 0;
-  if (!c) {
-    drop_fields(t, kVst3TransportFields);
-    return;
+  HostTransport h{};
+  if (c) {
+    h.present = true;
+    h.playing = (c->state & VST3_CONTEXT_PLAYING) != 0;
+    h.has_tempo = (c->state & VST3_CONTEXT_TEMPO_VALID) != 0;
+    h.tempo = c->tempo;
+    h.has_position = (c->state & VST3_CONTEXT_PROJECT_TIME_MUSIC_VALID) != 0;
+    h.position = c->project_time_music;
+    h.has_signature = (c->state & VST3_CONTEXT_TIME_SIG_VALID) != 0;
+    h.numerator = c->time_sig_numerator;
+    h.denominator = c->time_sig_denominator;
   }
-  const uint8_t playing = (c->state & VST3_CONTEXT_PLAYING) ? 1 : 0;
-  if (!(t->valid & TRANSPORT_ROLLING) || t->rolling != playing) {
-    t->changed |= TRANSPORT_ROLLING | TRANSPORT_SPEED;
-    t->rolling = playing;
-    t->speed = playing ? 1.0f : 0.0f;
-  }
-  t->valid |= TRANSPORT_ROLLING | TRANSPORT_SPEED;
-  if (c->state & VST3_CONTEXT_TEMPO_VALID) {
-    take_field(t, TRANSPORT_TEMPO, &t->tempo, tempo_as_float(c->tempo));
-  } else {
-    drop_fields(t, TRANSPORT_TEMPO);
-  }
-  if (c->state & VST3_CONTEXT_PROJECT_TIME_MUSIC_VALID) {
-    take_field(t, TRANSPORT_POSITION, &t->position, c->project_time_music);
-  } else {
-    drop_fields(t, TRANSPORT_POSITION);
-  }
-  if (c->state & VST3_CONTEXT_TIME_SIG_VALID) {
-    take_field(t, TRANSPORT_NUMERATOR, &t->numerator, static_cast<float>(c->time_sig_numerator));
-    take_field(t, TRANSPORT_DENOMINATOR, &t->denominator, static_cast<uint32_t>(c->time_sig_denominator));
-  } else {
-    drop_fields(t, TRANSPORT_NUMERATOR | TRANSPORT_DENOMINATOR);
-  }
+  host_transport_update(&p->transport, &h);
 }
 
 // The first channel of the first bus, or null when the block brings none.

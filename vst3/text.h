@@ -16,6 +16,7 @@ int vst3_utf16_from_utf8(vst3_char16* out, size_t capacity, const char* text);
 // lone surrogate gives null, as does running out of memory. [any thread]
 char* vst3_utf8_from_utf16(const vst3_char16* text, size_t length);
 
+// The value texts of dsp/param_text.h in UTF-16 (see there).
 // The text of a plain value with two decimals, digits truncated, never rounded: "50.00",
 // "-100.00", "31.62" (31.6227766). A value within 1e-8 below a hundredth, what the double
 // conversions leave of a typed value, is written as that hundredth. Values that are not finite

@@ -45,11 +45,11 @@ TEST(PedalMidi, ReadsThePedalsControllersOfEveryChannelAndNothingElse) {
       {"pitch bend and pressure", {{0xE0, 0, 64}, {0xD0, 11}, {0xA0, 11, 64}}, {}},
   };
   for (const auto& c : cases) {
-    Lv2PedalMidi m{};
+    PedalMidi m{};
     std::vector<float> got;
     for (const auto& bytes : c.messages) {
       float percent = -1;
-      if (lv2_pedal_midi_read(&m, bytes.data(), uint32_t(bytes.size()), &percent)) got.push_back(percent);
+      if (pedal_midi_read(&m, bytes.data(), uint32_t(bytes.size()), &percent)) got.push_back(percent);
     }
     EXPECT_EQ(c.percents, got) << c.what;
   }
