@@ -16,3 +16,10 @@ void alloc_counter_note();
 
 // True when this library itself replaces malloc, calloc and realloc in this program.
 bool alloc_counter_replaces_malloc();
+
+#if defined(_WIN32)
+// Windows: a plug-in library links its C runtime statically but imports the heap functions
+// from the system's C runtime DLL; this rewrites those entries of the loaded library's import
+// table so that they count. False when the table could not be rewritten. [test thread]
+bool alloc_counter_attach_library(void* library);
+#endif
