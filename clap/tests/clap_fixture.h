@@ -13,7 +13,7 @@
 #include "platform/realtime.h"
 
 struct Instance {
-  TestHost host;
+  ClapTestHost host;
   TestPlugin t;
   InputEvents in;
   OutputEvents out;
@@ -21,7 +21,7 @@ struct Instance {
 
   // Created, initialised, activated at rate and processing.
   void start(double rate = 48000) {
-    test_host_init(&host);
+    clap_test_host_init(&host);
     ASSERT_TRUE(test_plugin_create(&t, &host));
     input_events_init(&in);
     output_events_init(&out);

@@ -65,7 +65,7 @@ const clap_plugin_factory* host_shared_factory() {
 
 namespace {
 
-TestHost* host_of(const clap_host* h) { return static_cast<TestHost*>(h->host_data); }
+ClapTestHost* host_of(const clap_host* h) { return static_cast<ClapTestHost*>(h->host_data); }
 
 bool CLAP_ABI is_main(const clap_host* h) { return std::this_thread::get_id() == host_of(h)->main_thread; }
 bool CLAP_ABI is_audio(const clap_host* h) { return std::this_thread::get_id() == host_of(h)->audio_thread; }
@@ -99,8 +99,8 @@ void CLAP_ABI request_callback(const clap_host* h) { ++host_of(h)->callback_requ
 
 }  // namespace
 
-void test_host_init(TestHost* h) {
-  *h = TestHost{};
+void clap_test_host_init(ClapTestHost* h) {
+  *h = ClapTestHost{};
   h->host = {CLAP_VERSION_VALUE, h,           "yawpa test host", "Korvo",          "", "1.0",
              get_extension,      request_restart, request_process, request_callback};
   h->main_thread = h->audio_thread = std::this_thread::get_id();
@@ -118,7 +118,7 @@ const T* plugin_extension(const clap_plugin* p, const char* id) {
 
 }  // namespace
 
-bool test_plugin_create(TestPlugin* t, TestHost* h) {
+bool test_plugin_create(TestPlugin* t, ClapTestHost* h) {
   *t = TestPlugin{};
   const clap_plugin_factory* f = host_shared_factory();
   if (!f) return false;

@@ -30,7 +30,7 @@ const clap_plugin_factory* host_shared_factory();
 
 // ---- The host record ----
 
-struct TestHost {
+struct ClapTestHost {
   clap_host host;                   // host_data points back here
   std::thread::id main_thread;      // the thread that made the host
   std::thread::id audio_thread;     // the thread tests process on (the main one unless set)
@@ -44,7 +44,7 @@ struct TestHost {
   bool offer_extensions;            // false: get_extension answers null for everything
 };
 // A host on this thread, with every extension offered.
-void test_host_init(TestHost* h);
+void clap_test_host_init(ClapTestHost* h);
 
 // ---- An instance ----
 
@@ -58,7 +58,7 @@ struct TestPlugin {
 };
 // Creates and initialises our plug-in from the shared library's factory and asks for its
 // extensions. False when any step fails.
-bool test_plugin_create(TestPlugin* t, TestHost* h);
+bool test_plugin_create(TestPlugin* t, ClapTestHost* h);
 // Deactivates when active (per the flag) and destroys.
 void test_plugin_destroy(TestPlugin* t, bool active);
 

@@ -161,8 +161,8 @@ TEST(ClapText, TypedTextsAreReadOrRefused) {
 // Outside blocks a flush applies the host's values (inactive: on the main thread) and they
 // reach the engine at the first block.
 TEST(ClapFlush, AppliesValuesWithoutAudio) {
-  TestHost h;
-  test_host_init(&h);
+  ClapTestHost h;
+  clap_test_host_init(&h);
   TestPlugin t;
   ASSERT_TRUE(test_plugin_create(&t, &h));
   InputEvents in;

@@ -58,8 +58,8 @@ TEST(ClapFactory, DescriptorNamesThePlugin) {
 TEST(ClapFactory, CreatesOnlyItsOwnIdForAHost) {
   const clap_plugin_factory* f = host_shared_factory();
   ASSERT_NE(nullptr, f);
-  TestHost h;
-  test_host_init(&h);
+  ClapTestHost h;
+  clap_test_host_init(&h);
   EXPECT_EQ(nullptr, f->create_plugin(f, &h.host, "digital.korvo.other"));
   EXPECT_EQ(nullptr, f->create_plugin(f, &h.host, nullptr));
   EXPECT_EQ(nullptr, f->create_plugin(f, nullptr, YAWPA_CLAP_ID));
@@ -78,8 +78,8 @@ TEST(ClapFactory, CreatesOnlyItsOwnIdForAHost) {
 }
 
 TEST(ClapPorts, OneMonoPairAndOneMidiInput) {
-  TestHost h;
-  test_host_init(&h);
+  ClapTestHost h;
+  clap_test_host_init(&h);
   TestPlugin t;
   ASSERT_TRUE(test_plugin_create(&t, &h));
   for (bool input : {true, false}) {
@@ -107,8 +107,8 @@ TEST(ClapPorts, OneMonoPairAndOneMidiInput) {
 
 // Every parameter as the table has it: ids, plain ranges, defaults, names, groups and flags.
 TEST(ClapParams, EveryParameterDescribed) {
-  TestHost h;
-  test_host_init(&h);
+  ClapTestHost h;
+  clap_test_host_init(&h);
   TestPlugin t;
   ASSERT_TRUE(test_plugin_create(&t, &h));
   ASSERT_EQ(uint32_t{PARAM_COUNT}, t.params->count(t.plugin));
@@ -152,8 +152,8 @@ TEST(ClapParams, EveryParameterDescribed) {
 
 // The groups and the modulatable set, as the README states them.
 TEST(ClapParams, GroupsAndModulation) {
-  TestHost h;
-  test_host_init(&h);
+  ClapTestHost h;
+  clap_test_host_init(&h);
   TestPlugin t;
   ASSERT_TRUE(test_plugin_create(&t, &h));
   struct Row {

@@ -269,8 +269,8 @@ TEST(ClapProcess, BlocksWithoutBuffersOrLists) {
 // engine to rest exactly as engine_reset does, with the values kept, over cycles of
 // activation, processing and deactivation.
 TEST(ClapLifecycle, ActivationCyclesAndReset) {
-  TestHost h;
-  test_host_init(&h);
+  ClapTestHost h;
+  clap_test_host_init(&h);
   TestPlugin t;
   ASSERT_TRUE(test_plugin_create(&t, &h));
   for (double rate : {0.0, -48000.0, 4000.0, 1e7, kNaN, kInf}) EXPECT_FALSE(t.plugin->activate(t.plugin, rate, 1, 512)) << rate;

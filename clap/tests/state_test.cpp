@@ -104,7 +104,7 @@ TEST(ClapState, ARestoreReachesTheEngineAtTheNextBlock) {
   Reference started(48000, values);
   started.run(x, want, 0, x.size());
   Instance b;
-  test_host_init(&b.host);
+  clap_test_host_init(&b.host);
   ASSERT_TRUE(test_plugin_create(&b.t, &b.host));
   input_events_init(&b.in);
   output_events_init(&b.out);
@@ -186,8 +186,8 @@ TEST(ClapState, RefusedBlocksAndFaultyStreamsChangeNothing) {
 
 // Before any activation a save holds rate 0 and the defaults, as in the other formats.
 TEST(ClapState, SaveBeforeActivation) {
-  TestHost h;
-  test_host_init(&h);
+  ClapTestHost h;
+  clap_test_host_init(&h);
   TestPlugin t;
   ASSERT_TRUE(test_plugin_create(&t, &h));
   OutStream s;
