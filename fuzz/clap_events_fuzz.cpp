@@ -11,18 +11,12 @@
 #include <vector>
 
 #include "clap/clap_plugin.h"
+#include "fuzz/clap_fuzz_host.h"
 
 namespace {
 
 constexpr uint32_t kBlock = 64;
 
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-const void* CLAP_ABI no_extension(const clap_host*, const char*) { return nullptr; }
-void CLAP_ABI nothing(const clap_host*) {}
-const clap_host kHost = {CLAP_VERSION_VALUE, nullptr, "fuzz", "", "", "1", no_extension, nothing, nothing, nothing};
 
 struct Events {
   std::vector<uint8_t*> items;
@@ -59,7 +53,7 @@ bool CLAP_ABI push(const clap_output_events* list, const clap_event_header* h) {
 }
 
 const clap_plugin* make_plugin() {
-  const clap_plugin* p = clap_plugin_create(&kHost);
+  const clap_plugin* p = clap_plugin_create(&kFuzzHost);
   require(p && p->init(p) && p->activate(p, 48000, 1, kBlock) && p->start_processing(p));
   return p;
 }

@@ -8,16 +8,9 @@
 #include <vector>
 
 #include "clap/clap_plugin.h"
+#include "fuzz/clap_fuzz_host.h"
 
 namespace {
-
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-const void* CLAP_ABI no_extension(const clap_host*, const char*) { return nullptr; }
-void CLAP_ABI nothing(const clap_host*) {}
-const clap_host kHost = {CLAP_VERSION_VALUE, nullptr, "fuzz", "", "", "1", no_extension, nothing, nothing, nothing};
 
 struct Source {
   const uint8_t* data;
@@ -51,7 +44,7 @@ std::vector<uint8_t> save(const clap_plugin* p, const clap_plugin_state* state) 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const clap_plugin* plugin = [] {
-    const clap_plugin* p = clap_plugin_create(&kHost);
+    const clap_plugin* p = clap_plugin_create(&kFuzzHost);
     require(p && p->init(p));
     return p;
   }();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Writes the releases: for Windows x86-64 an installer and a zip, for Linux x86-64 a Debian
-# package and a tar.gz. Each archive holds both bundles (korvo-yawpa.vst3 and korvo-yawpa.lv2,
-# on Linux with the editor process yawpa-editor beside each binary) and a short install note;
-# the tar.gz also an install.sh for the user's own plug-in folders.
+# package and a tar.gz. Each archive holds the three formats (korvo-yawpa.vst3, korvo-yawpa.lv2
+# and the CLAP folder clap/korvo-yawpa, on Linux with the editor process yawpa-editor beside
+# each binary) and a short install note; the tar.gz also an install.sh for the user's own
+# plug-in folders.
 # Usage: scripts/package.sh                  builds both targets, writes dist/
 #        scripts/package.sh BUILD_DIR OUT_DIR  packages one built tree into OUT_DIR
 # The version in the archive names is the CMake project version the tree was built with.
@@ -15,8 +16,9 @@ install_note() {  # system version
   cat <<EOF
 Yawpa $version for $system x86-64
 
-This archive holds the plug-in in two formats. Copy each whole bundle folder (not only the
+This archive holds the plug-in in three formats. Copy each whole bundle folder (not only the
 binary inside it) into the folder your host scans, then let the host rescan its plug-ins.
+For CLAP the folder is clap/korvo-yawpa, which holds korvo-yawpa.clap and what its editor needs.
 
 EOF
   if [ "$system" = Windows ]; then
@@ -25,6 +27,8 @@ EOF
 
   korvo-yawpa.vst3   into  C:\Program Files\Common Files\VST3
   korvo-yawpa.lv2    into  %COMMONPROGRAMFILES%\LV2  (all users) or  %APPDATA%\LV2  (you only)
+  clap\korvo-yawpa   into  %COMMONPROGRAMFILES%\CLAP  (all users)
+                     or  %LOCALAPPDATA%\Programs\Common\CLAP  (you only)
 
 The factory presets for VST3 hosts are in vst3-presets\Korvo.DIGITAL\Yawpa, one folder per
 category; the installer puts them in place with the VST3 plug-in. By hand, copy the folder
@@ -45,8 +49,9 @@ EOF
     cat <<'EOF'
   korvo-yawpa.vst3   into  ~/.vst3  (you only) or  /usr/lib/vst3  (all users)
   korvo-yawpa.lv2    into  ~/.lv2   (you only) or  /usr/lib/lv2   (all users)
+  clap/korvo-yawpa   into  ~/.clap  (you only) or  /usr/lib/clap  (all users)
 
-./install.sh copies both, and the VST3 factory presets, into your own folders; ./install.sh
+./install.sh copies all three, and the VST3 factory presets, into your own folders; ./install.sh
 --uninstall removes them again. On Debian and Ubuntu the package korvo-yawpa_<version>_amd64.deb
 installs them all for all users.
 
@@ -58,7 +63,7 @@ Korvo.DIGITAL (with everything in it) into
 and the host's preset browser lists them under Yawpa. LV2 hosts find the same presets inside
 korvo-yawpa.lv2 (presets.ttl) without anything to copy.
 
-The editor is shown by yawpa-editor, beside the plug-in in both bundles (keep it there), with
+The editor is shown by yawpa-editor, beside the plug-in in every bundle (keep it there), with
 WebKitGTK 4.1 and GTK 3: on Debian and Ubuntu the package libwebkit2gtk-4.1-0 (it brings
 libgtk-3-0), on Fedora webkit2gtk4.1. The plug-ins themselves need neither: without them
 they work and hosts show their own parameter view instead of the editor.
@@ -69,10 +74,12 @@ EOF
 # The plug-in binaries of a staged archive, each as "bundle/path inside it".
 shipped_binaries() {  # system
   if [ "$1" = Windows ]; then
-    echo korvo-yawpa.vst3/Contents/x86_64-win/korvo-yawpa.vst3 korvo-yawpa.lv2/korvo-yawpa.dll
+    echo korvo-yawpa.vst3/Contents/x86_64-win/korvo-yawpa.vst3 korvo-yawpa.lv2/korvo-yawpa.dll \
+      clap/korvo-yawpa/korvo-yawpa.clap
   else
     echo korvo-yawpa.vst3/Contents/x86_64-linux/korvo-yawpa.so korvo-yawpa.vst3/Contents/x86_64-linux/yawpa-editor \
-      korvo-yawpa.lv2/korvo-yawpa.so korvo-yawpa.lv2/yawpa-editor
+      korvo-yawpa.lv2/korvo-yawpa.so korvo-yawpa.lv2/yawpa-editor clap/korvo-yawpa/korvo-yawpa.clap \
+      clap/korvo-yawpa/yawpa-editor
   fi
 }
 
@@ -94,7 +101,7 @@ strip_debug_information() {  # system stage_dir build_dir
 }
 
 # Packages one built tree: OUT_DIR/korvo-yawpa-<version>-<system>-x86_64.(zip|tar.gz), whose
-# single top folder holds the two bundles and INSTALL.txt (and install.sh on Linux), and beside
+# single top folder holds the three bundles and INSTALL.txt (and install.sh on Linux), and beside
 # it the installer (Windows, ...-setup.exe) or the Debian package (Linux). Prints each path.
 package_tree() {  # build_dir out_dir
   local build=$1 out=$2 version system format suffix
@@ -110,9 +117,11 @@ package_tree() {  # build_dir out_dir
     return 1
   fi
   [ -f "$lv2/manifest.ttl" ] || { echo "package: no built LV2 bundle in $lv2" >&2; return 1; }
+  local clap=$build/bundles/clap/korvo-yawpa
+  [ -f "$clap/korvo-yawpa.clap" ] || { echo "package: no built CLAP plug-in in $clap" >&2; return 1; }
   # On Linux the editor opens only with its process beside each binary.
   if [ "$system" = Linux ]; then
-    for editor in "$vst3/Contents/x86_64-linux/yawpa-editor" "$lv2/yawpa-editor"; do
+    for editor in "$vst3/Contents/x86_64-linux/yawpa-editor" "$lv2/yawpa-editor" "$clap/yawpa-editor"; do
       [ -x "$editor" ] || echo "package: warning: no editor process $editor; the editor will not open" >&2
     done
   fi
@@ -124,6 +133,8 @@ package_tree() {  # build_dir out_dir
   stage=$(mktemp -d)
   mkdir "$stage/$name"
   cp -R "$vst3" "$lv2" "$stage/$name/"
+  mkdir "$stage/$name/clap"
+  cp -R "$clap" "$stage/$name/clap/"
   # The VST3 factory presets, laid out as the factory folders hosts scan (INSTALL.txt says
   # where each system keeps them).
   [ -d "$build/bundles/vst3-presets" ] || { echo "package: no factory presets in $build/bundles/vst3-presets" >&2; return 1; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clap_host.h"
+#include "dsp/tests/format_sessions.h"
 #include "host.h"
 #include "state/state_block.h"
 #include "test_host.h"
@@ -79,18 +80,6 @@ float peak_of(const std::vector<float>& x) {
   return peak;
 }
 
-// Settings as normalised VST3 values; CLAP gets the plain values the VST3 processor derives.
-struct Setting {
-  uint32_t index;
-  double normalized;
-};
-const Setting kSettings[] = {
-    {PARAM_LFO_ON, 1},         {PARAM_LFO_SYNC, 1},     {PARAM_LFO_SYNC_RATE, 10.0 / 23},
-    {PARAM_LFO_WAVEFORM, 0.5}, {PARAM_LFO_AMOUNT, 0.5}, {PARAM_ENV_ON, 1},
-    {PARAM_ENV_AMOUNT, 0.25},  {PARAM_MID_ON, 1},       {PARAM_TOE_AGE, 0.5},
-    {PARAM_ENV_RELEASE, 0.5},  {PARAM_LFO_SKEW, 0.75},
-};
-
 double plain_of(uint32_t index, double normalized) { return param_condition(index, param_to_plain(index, normalized)); }
 
 // One block: its length, the position at its start, a mix change at its last sample, the
@@ -119,7 +108,7 @@ TEST(ClapCrossFormat, AudioIsBitForBitTheVst3PluginsForTheSameSession) {
 
   static HostChanges changes;
   changes_init(&changes);
-  for (const Setting& s : kSettings) {
+  for (const SessionSetting& s : kSessionSettings) {
     changes_add(&changes, param_id(s.index), 0, s.normalized);
     input_events_value(&clap.in, 0, param_infos[s.index].id, plain_of(s.index, s.normalized));
   }
@@ -214,7 +203,7 @@ TEST(ClapCrossFormat, StateBlocksMoveBetweenAllThreeFormats) {
   processor_start(&vst3, kRate);
   static HostChanges changes;
   changes_init(&changes);
-  for (const Setting& s : kSettings) changes_add(&changes, param_id(s.index), 0, s.normalized);
+  for (const SessionSetting& s : kSessionSettings) changes_add(&changes, param_id(s.index), 0, s.normalized);
   changes_add(&changes, param_id(PARAM_BYPASS), 0, 1);
   static float buffer[64];
   processor_run(&vst3, {buffer, buffer, 64, &changes, nullptr, nullptr});

@@ -8,6 +8,7 @@
 
 #include "clap_host.h"
 #include "dsp/params.h"
+#include "dsp/tests/format_sessions.h"
 #include "state/state_block.h"
 
 namespace {
@@ -91,16 +92,7 @@ int main(int argc, char** argv) {
   }
   size_t total = 0;
   for (uint32_t n : kSizes) total += n;
-  std::vector<float> input(total);
-  // A deterministic signal without library maths (the two C runtimes' results differ): a
-  // sawtooth with noise, loud and quiet in turns so that the envelope moves.
-  uint32_t noise = 12345;
-  for (size_t i = 0; i < total; ++i) {
-    noise = noise * 1664525u + 1013904223u;
-    const float saw = static_cast<float>(i % 200) / 100.0f - 1.0f;
-    const float n = static_cast<float>(noise >> 8) / 16777216.0f - 0.5f;
-    input[i] = (0.4f * saw + 0.2f * n) * ((i / 3000) % 2 ? 1.0f : 0.05f);
-  }
+  const std::vector<float> input = session_input(total);
 
   std::vector<float> all;
   static Session first, second;

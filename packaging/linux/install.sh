@@ -1,6 +1,6 @@
 #!/bin/sh
-# Installs Yawpa's two bundles, from the folder this script is in, into your own plug-in
-# folders, where hosts look for them: ~/.vst3 and ~/.lv2, and the VST3 factory presets into
+# Installs Yawpa's three bundles, from the folder this script is in, into your own plug-in
+# folders, where hosts look for them: ~/.vst3, ~/.lv2 and ~/.clap, and the VST3 factory presets into
 # ~/.vst3/presets, where VST3 hosts look for your presets. With --uninstall it removes exactly
 # the files it installs, and then the folders they leave empty; anything else you put there
 # stays, and so does a preset of the bank you saved again with other settings. Installing over
@@ -13,6 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # Each entry: the folder here that holds the tree, the tree, and where it goes.
 trees=". korvo-yawpa.vst3 $HOME/.vst3
 . korvo-yawpa.lv2 $HOME/.lv2
+clap korvo-yawpa $HOME/.clap
 vst3-presets Korvo.DIGITAL $HOME/.vst3/presets"
 
 install_tree() {  # base tree destination

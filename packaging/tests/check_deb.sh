@@ -2,7 +2,7 @@
 # The Debian package: lintian finds no error in it, it lists every VST3 factory preset in the
 # system's factory folder, and in a minimal Debian 12 (bootstrapped once into a cache folder,
 # copied afresh for each run) it installs with dpkg -i, lilv's lv2ls and our VST3 host find the
-# plug-ins in the system's folders, the presets are there with the build's bytes, and dpkg -r
+# plug-ins in the system's folders, the CLAP folder is whole in /usr/lib/clap, the presets are there with the build's bytes, and dpkg -r
 # removes it all.
 # Needs root (debootstrap and chroot); exits 77, which CTest reads as skipped, without it.
 # usage: check_deb.sh BUILD_DIR WORK_DIR VST3_CHECK URI
@@ -52,12 +52,15 @@ in_system() { chroot "$system" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bi
 
 in_system dpkg -i /tmp/korvo-yawpa.deb >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i failed"; }
 in_system lv2ls | grep -qx "$uri" || fail "lv2ls does not find $uri"
+for file in korvo-yawpa.clap yawpa-editor Resources/index.html; do
+  [ -f "$system/usr/lib/clap/korvo-yawpa/$file" ] || fail "the CLAP folder lacks $file in /usr/lib/clap/korvo-yawpa"
+done
 in_system /tmp/vst3_package_check /usr/lib/vst3/korvo-yawpa.vst3/Contents/x86_64-linux/korvo-yawpa.so >/dev/null ||
   fail "our VST3 host does not load the installed module"
 diff -r "$presets/Korvo.DIGITAL" "$system$factory/Korvo.DIGITAL" >"$work/presets.diff" ||
   { cat "$work/presets.diff" >&2; fail "the installed presets differ from the build's"; }
 in_system dpkg -r korvo-yawpa >>"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -r failed"; }
-for bundle in /usr/lib/vst3/korvo-yawpa.vst3 /usr/lib/lv2/korvo-yawpa.lv2 $factory/Korvo.DIGITAL; do
+for bundle in /usr/lib/vst3/korvo-yawpa.vst3 /usr/lib/lv2/korvo-yawpa.lv2 /usr/lib/clap/korvo-yawpa $factory/Korvo.DIGITAL; do
   [ ! -e "$system$bundle" ] || fail "dpkg -r left $bundle"
 done
 rm -rf "$system"

@@ -101,6 +101,14 @@ entry_gone() {  # root
     >/dev/null 2>&1 || fail "the uninstaller left its entry in $1"
 }
 
+# The CLAP folder is installed whole in the CLAP folder given, and removed again.
+clap_installed() {  # clap_folder
+  diff -r "$shipped/clap/korvo-yawpa" "$1/korvo-yawpa" >"$work/diff.log" || { cat "$work/diff.log" >&2; fail "$1/korvo-yawpa differs from the zip"; }
+}
+clap_removed() {  # clap_folder
+  [ ! -e "$1/korvo-yawpa" ] || fail "the uninstaller left $1/korvo-yawpa"
+}
+
 # The plug-ins load from where they were installed.
 plugins_load() {  # vst3_folder lv2_folder
   bash "$wine_run" "$vst3_check" "$(windows_path "$1/korvo-yawpa.vst3/Contents/x86_64-win/korvo-yawpa.vst3")" >/dev/null
@@ -142,11 +150,13 @@ factory="$(user_folder PROGRAMDATA)/VST3 Presets"
 run "$setup" /S /AllUsers
 same_tree korvo-yawpa.vst3 "$common/VST3"
 same_tree korvo-yawpa.lv2 "$common/LV2"
+clap_installed "$common/CLAP"
 presets_installed "$factory"
 entry_holds HKLM
 plugins_load "$common/VST3" "$common/LV2"
 uninstall_keeps_only_the_users "$common/VST3" "$common/LV2" 'C:\Program Files\Korvo.DIGITAL\Yawpa\uninstall.exe' HKLM AllUsers \
   "$factory"
+clap_removed "$common/CLAP"
 echo "installer: all users: installed over $version's predecessor, presets in $factory, loaded, uninstalled"
 
 # ---- the current user only ----
@@ -156,6 +166,7 @@ vst3=$(user_folder LOCALAPPDATA)/Programs/Common/VST3
 lv2=$(user_folder APPDATA)/LV2
 same_tree korvo-yawpa.vst3 "$vst3"
 same_tree korvo-yawpa.lv2 "$lv2"
+clap_installed "$(user_folder LOCALAPPDATA)/Programs/Common/CLAP"
 [ ! -e "$(user_folder COMMONPROGRAMFILES)/VST3/korvo-yawpa.vst3" ] || fail "a per-user install wrote the system's folder"
 factory="$(user_folder APPDATA)/VST3 Presets"
 presets_installed "$factory"
@@ -165,4 +176,5 @@ entry_gone HKLM
 plugins_load "$vst3" "$lv2"
 uninstall_keeps_only_the_users "$vst3" "$lv2" "$(bash "$wine_run" cmd /c 'echo %LOCALAPPDATA%' | tr -d '\r')\\Programs\\Korvo.DIGITAL\\Yawpa\\uninstall.exe" \
   HKCU CurrentUser "$factory"
+clap_removed "$(user_folder LOCALAPPDATA)/Programs/Common/CLAP"
 echo "installer: current user: installed, presets in $factory, loaded, uninstalled"

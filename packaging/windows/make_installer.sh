@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Windows installer from a staged archive folder (the two bundles and the VST3
+# Builds the Windows installer from a staged archive folder (the three bundles and the VST3
 # factory presets as the zip holds them) with Debian's makensis: writes the file lists the
 # installer and its uninstaller share (files.nsh), then compiles yawpa.nsi beside this script.
 # usage: make_installer.sh STAGE_DIR VERSION OUT_FILE
@@ -38,7 +38,7 @@ file_macros() {  # base tree MACRO_NAME
 # The lists quote every name in double quotes, makensis reads $ as a variable and a backslash
 # is Windows' separator: a staged name holding one of them would install a file other than the
 # one staged, so it stops the build here.
-bad=$(cd "$stage" && find korvo-yawpa.vst3 korvo-yawpa.lv2 vst3-presets -name '*[\"$]*')
+bad=$(cd "$stage" && find korvo-yawpa.vst3 korvo-yawpa.lv2 clap vst3-presets -name '*[\"$]*')
 [ -z "$bad" ] || { echo "make_installer: a name makensis would misread: $bad" >&2; exit 1; }
 
 work=$(mktemp -d)
@@ -46,9 +46,10 @@ trap 'rm -rf "$work"' EXIT
 {
   file_macros . korvo-yawpa.vst3 VST3
   file_macros . korvo-yawpa.lv2 LV2
+  file_macros clap korvo-yawpa CLAP
   file_macros vst3-presets Korvo.DIGITAL PRESETS
 } >"$work/files.nsh"
-size_kb=$(du -sk "$stage/korvo-yawpa.vst3" "$stage/korvo-yawpa.lv2" "$stage/vst3-presets" | awk '{ s += $1 } END { print s }')
+size_kb=$(du -sk "$stage/korvo-yawpa.vst3" "$stage/korvo-yawpa.lv2" "$stage/clap" "$stage/vst3-presets" | awk '{ s += $1 } END { print s }')
 # makensis runs in a folder of this run's own, with its scratch files there too, and in a
 # UTF-8 locale: started in a folder that holds a name beyond ASCII under the C locale (a
 # build tree's "José" test folder, a shell without LANG), it crashes.

@@ -46,6 +46,7 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 Var Mode         ; "AllUsers" or "CurrentUser"
 Var Vst3Folder   ; where the VST3 bundle goes
 Var Lv2Folder    ; where the LV2 bundle goes
+Var ClapFolder   ; where the CLAP folder goes
 Var PresetFolder ; the VST3 Presets folder the factory bank goes into
 Var AllRadio
 Var UserRadio
@@ -59,6 +60,7 @@ Var UserRadio
     SetShellVarContext all
     StrCpy $Vst3Folder "$COMMONFILES64\VST3"
     StrCpy $Lv2Folder "$COMMONFILES64\LV2"
+    StrCpy $ClapFolder "$COMMONFILES64\CLAP"
     ; %PROGRAMDATA%: the factory folder hosts scan for every user.
     StrCpy $PresetFolder "$APPDATA\VST3 Presets"
     StrCpy $INSTDIR "$PROGRAMFILES64\${PUBLISHER}\${PRODUCT}"
@@ -66,6 +68,7 @@ Var UserRadio
     SetShellVarContext current
     StrCpy $Vst3Folder "$LOCALAPPDATA\Programs\Common\VST3"
     StrCpy $Lv2Folder "$APPDATA\LV2"
+    StrCpy $ClapFolder "$LOCALAPPDATA\Programs\Common\CLAP"
     ; %APPDATA%: the user's own factory folder. The Documents one is for the presets the user
     ; saves, which the installer never touches.
     StrCpy $PresetFolder "$APPDATA\VST3 Presets"
@@ -111,9 +114,9 @@ Function ModePage
   !insertmacro MUI_HEADER_TEXT "Who uses ${PRODUCT}?" "Install for every user of this computer, or only for you."
   nsDialogs::Create 1018
   Pop $R0
-  ${NSD_CreateRadioButton} 0 10u 100% 12u "For all users (the system's VST3 and LV2 folders; asks for an administrator)"
+  ${NSD_CreateRadioButton} 0 10u 100% 12u "For all users (the system's plug-in folders; asks for an administrator)"
   Pop $AllRadio
-  ${NSD_CreateRadioButton} 0 30u 100% 12u "Only for me (my own VST3 and LV2 folders; no administrator needed)"
+  ${NSD_CreateRadioButton} 0 30u 100% 12u "Only for me (my own plug-in folders; no administrator needed)"
   Pop $UserRadio
   ${If} $Mode == "CurrentUser"
     ${NSD_Check} $UserRadio
@@ -173,6 +176,11 @@ Section "LV2 plug-in" SecLv2
   !insertmacro INSTALL_LV2 $Lv2Folder
 SectionEnd
 
+Section "CLAP plug-in" SecClap
+  SetOverwrite on
+  !insertmacro INSTALL_CLAP $ClapFolder
+SectionEnd
+
 ; The editor is shown by Microsoft's WebView2 runtime; without it the plug-ins work all the
 ; same, so a missing runtime is said, never a reason to stop.
 Function CheckRuntime
@@ -216,6 +224,7 @@ SectionEnd
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${SecVst3} "korvo-yawpa.vst3 and its factory presets, for hosts that load VST3 plug-ins."
   !insertmacro MUI_DESCRIPTION_TEXT ${SecLv2} "korvo-yawpa.lv2, for hosts that load LV2 plug-ins."
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecClap} "korvo-yawpa.clap in its folder, for hosts that load CLAP plug-ins."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
 ; ---- the uninstaller --------------------------------------------------------------------
@@ -241,6 +250,7 @@ Section "Uninstall"
   !insertmacro UNINSTALL_VST3 $Vst3Folder
   !insertmacro UNINSTALL_PRESETS $PresetFolder
   !insertmacro UNINSTALL_LV2 $Lv2Folder
+  !insertmacro UNINSTALL_CLAP $ClapFolder
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   RMDir "$INSTDIR\.."

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/tests/format_sessions.h"
 #include "host.h"
 #include "state/state_archive.h"
 #include "state/state_block.h"
@@ -20,19 +21,7 @@ namespace {
 constexpr const char* kStateUri = YAWPA_LV2_URI "#state_data";
 constexpr double kRate = 48000;
 
-// Parameter settings as a VST3 host sends them; the LV2 ports get the plain values the VST3
-// processor derives from them, so both engines see the same floats.
-struct Setting {
-  uint32_t index;
-  double normalized;
-};
-const Setting kSettings[] = {
-    {PARAM_LFO_ON, 1},         {PARAM_LFO_SYNC, 1},     {PARAM_LFO_SYNC_RATE, 10.0 / 23},
-    {PARAM_LFO_WAVEFORM, 0.5}, {PARAM_LFO_AMOUNT, 0.5}, {PARAM_ENV_ON, 1},
-    {PARAM_ENV_AMOUNT, 0.25},  {PARAM_MID_ON, 1},       {PARAM_TOE_AGE, 0.5},
-    {PARAM_ENV_RELEASE, 0.5},  {PARAM_LFO_SKEW, 0.75},
-};
-
+// The plain value the VST3 processor derives from a normalised one, which the LV2 ports get.
 float plain_of(uint32_t index, double normalized) {
   return static_cast<float>(param_condition(index, param_to_plain(index, normalized)));
 }
@@ -109,7 +98,7 @@ TEST_F(CrossFormat, AudioIsBitForBitTheLv2PluginsForTheSameParametersAndTranspor
 
   static HostChanges changes;
   changes_init(&changes);
-  for (const Setting& s : kSettings) {
+  for (const SessionSetting& s : kSessionSettings) {
     changes_add(&changes, param_id(s.index), 0, s.normalized);
     lv2.controls[LV2_PORT_FIRST_INPUT + s.index] = plain_of(s.index, s.normalized);
   }
@@ -199,7 +188,7 @@ void expect_same_but_format(const std::vector<uint8_t>& a, const std::vector<uin
 TEST_F(CrossFormat, StateBlocksMoveBothWaysAndDifferOnlyInFormat) {
   static TestHost lv2;
   ASSERT_NE(nullptr, lv2_open(&lv2));
-  for (const Setting& s : kSettings) lv2.controls[LV2_PORT_FIRST_INPUT + s.index] = plain_of(s.index, s.normalized);
+  for (const SessionSetting& s : kSessionSettings) lv2.controls[LV2_PORT_FIRST_INPUT + s.index] = plain_of(s.index, s.normalized);
   lv2.controls[LV2_PORT_FIRST_INPUT + PARAM_POSITION] = 33;
   lv2.controls[LV2_PORT_ENABLED] = 0;  // bypassed
   lv2.descriptor->activate(lv2.handle);
@@ -222,7 +211,7 @@ TEST_F(CrossFormat, StateBlocksMoveBothWaysAndDifferOnlyInFormat) {
   ASSERT_EQ(VST3_OK, controller_load(c, from_lv2));
   EXPECT_DOUBLE_EQ(0.33, c->table->get_param_normalized(c, param_id(PARAM_POSITION)));
   EXPECT_EQ(1.0, c->table->get_param_normalized(c, param_id(PARAM_BYPASS)));
-  for (const Setting& s : kSettings) {
+  for (const SessionSetting& s : kSessionSettings) {
     EXPECT_DOUBLE_EQ(param_to_normalized(s.index, plain_of(s.index, s.normalized)),
                      c->table->get_param_normalized(c, param_id(s.index)))
         << s.index;

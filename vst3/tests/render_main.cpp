@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "dsp/tests/format_sessions.h"
 #include "host.h"
 #include "state/state_block.h"
 
@@ -62,17 +63,7 @@ int main(int argc, char** argv) {
   }
   size_t total = 0;
   for (uint32_t n : kSizes) total += n;
-  std::vector<float> input(total);
-  // A deterministic signal (no library maths, whose results differ between the two C
-  // runtimes): a sawtooth with noise from a linear congruential generator, loud and quiet
-  // in turns so that the envelope moves.
-  uint32_t noise = 12345;
-  for (size_t i = 0; i < total; ++i) {
-    noise = noise * 1664525u + 1013904223u;
-    const float saw = static_cast<float>(i % 200) / 100.0f - 1.0f;
-    const float n = static_cast<float>(noise >> 8) / 16777216.0f - 0.5f;
-    input[i] = (0.4f * saw + 0.2f * n) * ((i / 3000) % 2 ? 1.0f : 0.05f);
-  }
+  const std::vector<float> input = session_input(total);
 
   std::vector<float> all;
   HostProcessor first = processor_new(m);
