@@ -196,6 +196,11 @@ const clap_plugin* clap_plugin_create(const clap_host* host) {
   return &p->face;
 }
 
+// A restore not yet taken by the audio side is the latest value: a block that began before
+// it may still publish its older values meanwhile. The main thread alone writes staged_values,
+// so it reads them without the lock.
 float clap_plugin_shown_value(const ClapPlugin* p, uint32_t index) {
-  return index < PARAM_COUNT ? p->shown[index].load(std::memory_order_relaxed) : 0.0f;
+  if (index >= PARAM_COUNT) return 0.0f;
+  if (index < PARAM_INPUT_COUNT && p->reload_pending.load(std::memory_order_acquire)) return p->staged_values[index];
+  return p->shown[index].load(std::memory_order_relaxed);
 }

@@ -9,7 +9,8 @@
 //
 // Hand-overs, all lock-free for the audio side:
 //   - shown[]: the latest value of each of the 36 parameters, written by the audio side after
-//     every change and read by get_value, state saves and the editor;
+//     every change and read by get_value, state saves and the editor (through
+//     clap_plugin_shown_value, which prefers a restore the audio side has not taken yet);
 //   - a restored state: the main thread stages 32 values under values_lock and raises
 //     reload_pending; the audio side takes them at its next block or flush if one try of the
 //     lock succeeds (else at the one after);
@@ -88,7 +89,7 @@ inline ClapPlugin* clap_plugin_from(const clap_plugin* face) { return static_cas
 // ---- For the editor [main thread unless said] ----
 
 // The latest value of parameter 0..35: inputs as the host, the editor or a restored state last
-// set them (unmodulated), outputs from the last block. 0 for any other index. [any thread]
+// set them (unmodulated), outputs from the last block. 0 for any other index. [main thread]
 float clap_plugin_shown_value(const ClapPlugin* p, uint32_t index);
 
 // An editor gesture on input 0..31 (kind 0 begin, 1 value, 2 end): queued for the host as

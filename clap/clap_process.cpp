@@ -210,10 +210,7 @@ float* output_channel(const clap_process* c) {
 void run_engine(ClapPlugin* p, const float* in, float* out, uint32_t from, uint32_t to) {
   PedalGlide* g = &p->pedal_glide;
   while (from < to) {
-    if (pedal_gliding(g) && g->wait == 0) {
-      p->values[PARAM_POSITION] = pedal_glide_step(g);
-      give_engine(p, PARAM_POSITION);
-    }
+    if (pedal_gliding(g) && g->wait == 0) clap_plugin_set_value(p, PARAM_POSITION, pedal_glide_step(g));
     uint32_t next = to;
     const bool gliding = pedal_gliding(g);
     if (gliding && from + g->wait < next) next = from + g->wait;
@@ -221,7 +218,6 @@ void run_engine(ClapPlugin* p, const float* in, float* out, uint32_t from, uint3
     if (gliding) g->wait -= next - from;
     from = next;
   }
-  p->shown[PARAM_POSITION].store(p->values[PARAM_POSITION], std::memory_order_relaxed);
 }
 
 }  // namespace
