@@ -272,7 +272,7 @@ int64_t CLAP_ABI in_read(const clap_istream* stream, void* buffer, uint64_t size
   uint64_t n = s->bytes.size() - s->position;
   if (n > size) n = size;
   if (n > s->max_per_call) n = s->max_per_call;
-  memcpy(buffer, s->bytes.data() + s->position, n);
+  if (n > 0) memcpy(buffer, s->bytes.data() + s->position, n);
   s->position += n;
   return static_cast<int64_t>(n) + (s->lie && n > 0 ? 1 : 0);
 }
