@@ -202,8 +202,8 @@ test.describe("axe-core", () => {
   });
 });
 
-test("both bundles ship the same page files", () => {
-  expect(folders.length).toBe(2);
+test("the three bundles ship the same page files", () => {
+  expect(folders.length).toBe(3);
   const site = process.env.YAWPA_PAGE_SITE;
   const names = fs.readdirSync(site).sort();
   expect(names).toEqual(expect.arrayContaining(["index.html", "params.js", "tuning_module.js", "app.js", "page.css"]));
