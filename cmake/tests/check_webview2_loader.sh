@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A Windows build configured with YAWPA_WEBVIEW2_LOADER copies that file beside the VST3
-# module and into the LV2 bundle, and copies it again when it changes; a path that names no
+# module, into the LV2 bundle and into the CLAP folder, and copies it again when it changes; a path that names no
 # file stops the configuration.
 # usage: check_webview2_loader.sh SOURCE_DIR TOOLCHAIN_FILE WORK_DIR
 set -euo pipefail
@@ -15,7 +15,7 @@ configure() {  # loader
 configure "$work/WebView2Loader.dll"
 cmake --build "$work/build" --target yawpa_webview2_loader >/dev/null
 check() {
-  for copy in bundles/vst3/korvo-yawpa.vst3/Contents/x86_64-win bundles/lv2/korvo-yawpa.lv2; do
+  for copy in bundles/vst3/korvo-yawpa.vst3/Contents/x86_64-win bundles/lv2/korvo-yawpa.lv2 bundles/clap/korvo-yawpa; do
     cmp "$work/WebView2Loader.dll" "$work/build/$copy/WebView2Loader.dll"
   done
 }
@@ -28,4 +28,4 @@ if configure "$work/missing.dll"; then
   exit 1
 fi
 grep -q "YAWPA_WEBVIEW2_LOADER names no file" "$work/configure.log"
-echo "the loader reaches both bundles"
+echo "the loader reaches every bundle"
