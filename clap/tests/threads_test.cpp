@@ -12,22 +12,9 @@
 #include "clap_host.h"
 #include "dsp/params.h"
 #include "state/state_block.h"
+#include "state/tests/block_fixtures.h"
 
 namespace {
-
-// Restored sets keep lfo_bias = position - 50, as the defaults (50, 0) do; the audio thread
-// automates only the mix. A save that breaks the rule mixes two sets.
-std::vector<uint8_t> set_block(float position) {
-  float values[32];
-  for (uint32_t i = 0; i < 32; ++i) values[i] = static_cast<float>(param_input_ranges[i].def);
-  values[PARAM_POSITION] = position;
-  values[PARAM_LFO_BIAS] = position - 50;
-  size_t size = 0;
-  uint8_t* b = state_block_save("clap", 48000, values, &size);
-  std::vector<uint8_t> out(b, b + size);
-  free(b);
-  return out;
-}
 
 TEST(ClapThreads, RestoresDuringBlocksAreNeverSeenHalf) {
   ClapTestHost host;
@@ -36,7 +23,8 @@ TEST(ClapThreads, RestoresDuringBlocksAreNeverSeenHalf) {
   ASSERT_TRUE(test_plugin_create(&t, &host));
   ASSERT_TRUE(t.plugin->activate(t.plugin, 48000, 1, 256));
   std::vector<std::vector<uint8_t>> sets;
-  for (int k = 0; k <= 100; k += 10) sets.push_back(set_block(static_cast<float>(k)));
+  // Sets that pair lfo_bias with the position: a save that breaks the pairing holds half of two.
+  for (int k = 0; k <= 100; k += 10) sets.push_back(paired_set_block("clap", static_cast<float>(k)));
 
   std::atomic<bool> done{false};
   std::atomic<long> blocks{0};

@@ -25,14 +25,7 @@ TEST(RenderAgreesWithLv2Host, SameBitsAsLv2apply) {
     GTEST_SKIP() << "no LV2 bundle in " << YAWPA_LV2_BUNDLES;
   }
   ScratchDir dir;
-  // A decaying sawtooth: the envelope follower and the LFO both move the pedal.
-  Sound in{SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100, std::vector<float>(30000)};
-  float phase = 0.0f;
-  for (size_t i = 0; i < in.samples.size(); ++i) {
-    phase += 98.0f / 44100.0f;
-    if (phase >= 1.0f) phase -= 1.0f;
-    in.samples[i] = (2.0f * phase - 1.0f) * 0.2f * (1.0f - static_cast<float>(i % 11025) / 11025.0f);
-  }
+  const Sound in = decaying_sawtooth(30000);
   ASSERT_TRUE(write_sound(dir.file("in.wav"), in));
   const std::vector<std::pair<std::string, std::string>> controls = {
       {"position", "20"}, {"mix", "80"},          {"mid_on", "1"},         {"lfo_on", "1"},     {"lfo_waveform", "2.5"},

@@ -128,3 +128,14 @@ int line_count(const std::string& text) {
   if (!text.empty() && text.back() != '\n') ++n;
   return n;
 }
+
+Sound decaying_sawtooth(size_t frames) {
+  Sound in{SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100, std::vector<float>(frames)};
+  float phase = 0.0f;
+  for (size_t i = 0; i < frames; ++i) {
+    phase += 98.0f / 44100.0f;
+    if (phase >= 1.0f) phase -= 1.0f;
+    in.samples[i] = (2.0f * phase - 1.0f) * 0.2f * (1.0f - static_cast<float>(i % 11025) / 11025.0f);
+  }
+  return in;
+}

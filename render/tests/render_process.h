@@ -37,6 +37,10 @@ struct Sound {
   int64_t frames() const { return channels ? static_cast<int64_t>(samples.size()) / channels : 0; }
 };
 
+// A mono float WAV at 44.1 kHz of a decaying 98 Hz sawtooth, frames long: the envelope follower
+// and the LFO both move the pedal. The input the agreement tests give renderer and plug-ins alike.
+Sound decaying_sawtooth(size_t frames);
+
 // Writes a sound file; false when the library refuses.
 bool write_sound(const std::string& path, const Sound& s);
 

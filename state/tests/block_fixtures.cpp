@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dsp/params.h"
+#include "state/state_block.h"
 #include "state/tar.h"
 
 std::string f32_bytes(float f) {
@@ -94,4 +95,15 @@ std::string block_of(const Files& inner, const Files& outer_extra) {
   Files outer = outer_extra;
   outer.insert(outer.begin(), {"dsp.tar", tar_of(inner)});
   return tar_of(outer);
+}
+
+std::vector<uint8_t> paired_set_block(const char* format, float position) {
+  std::vector<float> values = default_values();
+  values[PARAM_POSITION] = position;
+  values[PARAM_LFO_BIAS] = position - 50;
+  size_t size = 0;
+  uint8_t* b = state_block_save(format, 48000, values.data(), &size);
+  std::vector<uint8_t> out(b, b + size);
+  free(b);
+  return out;
 }

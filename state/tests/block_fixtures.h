@@ -29,6 +29,12 @@ std::string tar_of(const Files& files);
 // The 32 default plain values.
 std::vector<float> default_values();
 
+// A block as a plug-in saves it (state_block_save, format as given, 48 kHz) of the defaults
+// with the position set and lfo_bias = position - 50, as the defaults (50, 0) have it: the
+// threading tests restore such sets while blocks run, and a save that breaks the rule holds
+// half of two sets.
+std::vector<uint8_t> paired_set_block(const char* format, float position);
+
 // The records of a standard save.
 Files standard_info(const std::string& format = "vst3");
 Files standard_parameters(const std::vector<float>& values = default_values());
