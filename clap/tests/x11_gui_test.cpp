@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -132,6 +133,54 @@ TEST_F(X11Gui, OpensIntoTheHostsWindowFollowsSetSizeAndClosesCleanlyTwice) {
     // The next cycle's gui is a new one, at the default size again.
   }
   x11_host_destroy(&x, parent);
+}
+
+// At the host's scale of 2 the smallest size is 1000 by 960 device pixels, and the page keeps
+// its CSS layout under the scale: there it is the page at 1 in 500 by 480, twice the size. The
+// page fits its type to its window whatever the scale, so a page that was not told the scale
+// differs only in its lines and pictures, drawn at one device pixel where they should have two.
+TEST_F(X11Gui, AtTheHostsScaleThePageKeepsItsCssLayout) {
+  new_plugin();
+  X11Shot shots[2];
+  const struct {
+    double scale;
+    int width, height;
+  } cases[] = {{2.0, 1000, 960}, {1.0, 500, 480}};
+  for (int i = 0; i < 2; ++i) {
+    const auto& k = cases[i];
+    const Window parent = x11_host_parent(&x, 0, 0, k.width, k.height);
+    ASSERT_TRUE(h.gui->create(h.plugin, CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE(h.gui->set_scale(h.plugin, k.scale));
+    uint32_t w = 400, hh = 300;  // smaller than the page at either scale
+    ASSERT_TRUE(h.gui->adjust_size(h.plugin, &w, &hh));
+    EXPECT_EQ((std::pair<uint32_t, uint32_t>(k.width, k.height)), (std::pair<uint32_t, uint32_t>(w, hh)));
+    ASSERT_TRUE(h.gui->set_size(h.plugin, w, hh));
+    clap_window window{CLAP_WINDOW_API_X11, {}};
+    window.x11 = parent;
+    ASSERT_TRUE(h.gui->set_parent(h.plugin, &window));
+    ASSERT_TRUE(h.gui->show(h.plugin));
+    EXPECT_TRUE(gui_host_serve_until(&h, [&] { return page_fills(parent, k.width, k.height); }, 30000)) << k.scale;
+    gui_host_serve(&h, 500);
+    shots[i] = shot(parent);
+    h.gui->destroy(h.plugin);
+    x11_host_destroy(&x, parent);
+  }
+  const X11Shot &twice = shots[0], &once = shots[1];
+  ASSERT_EQ(1000, twice.width);
+  ASSERT_EQ(500, once.width);
+  double difference = 0;
+  for (int y = 0; y < 480; ++y) {
+    for (int xx = 0; xx < 500; ++xx) {
+      for (int shift : {0, 8, 16}) {
+        int sum = 0;
+        for (int q = 0; q < 4; ++q) sum += (twice.at(2 * xx + (q & 1), 2 * y + (q >> 1)) >> shift) & 0xff;
+        difference += std::abs(sum / 4 - int((once.at(xx, y) >> shift) & 0xff));
+      }
+    }
+  }
+  difference /= 500.0 * 480 * 3;
+  // Measured: about 4.6 with the scale, 7.2 when the editor is not told it.
+  EXPECT_LT(difference, 6.0) << "the page at scale 2, halved, against the page at 1 (mean of 255)";
 }
 
 // The page's drag becomes one gesture the host reads from its flushes: begin, the values as
