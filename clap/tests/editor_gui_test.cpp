@@ -93,12 +93,18 @@ struct EditorGui : ::testing::Test {
   }
 };
 
-// With the host's timers and with our own: opens at the default size with every value, sizes,
-// refuses what it cannot take, closes, and opens again into a new web view.
+// With the host's timers, without them and with timers that refuse (our own then): opens at
+// the default size with every value, sizes, refuses what it cannot take, closes, and opens
+// again into a new web view.
 TEST_F(EditorGui, OpensSizesClosesAndOpensAgainInTheHostsWindow) {
   int slot = 0;
-  for (bool host_timers : {true, false}) {
-    h.offer_timers = host_timers;
+  const struct {
+    bool offered, refused;
+  } modes[] = {{true, false}, {false, false}, {true, true}};
+  for (const auto& mode : modes) {
+    const bool host_timers = mode.offered && !mode.refused;
+    h.offer_timers = mode.offered;
+    h.timers_refuse = mode.refused;
     new_plugin();
     for (int cycle = 0; cycle < 2; ++cycle, ++slot) {
       const std::string post = "post " + std::to_string(slot) + " s ";
@@ -257,6 +263,10 @@ TEST_F(EditorGuiWithoutLoader, SetParentFailsCleanly) {
   EXPECT_FALSE(h.gui->set_parent(h.plugin, &w));
   EXPECT_TRUE(h.timers.empty());
   EXPECT_EQ((Size{700, 677}), size());
+  // The editor said why, into the host's log.
+  ASSERT_EQ(1u, h.logs.size());
+  EXPECT_EQ(0u, h.logs[0].find("3: Yawpa: ")) << h.logs[0];
+  EXPECT_EQ(std::string::npos, h.logs[0].find('\n'));
   h.gui->destroy(h.plugin);
 }
 

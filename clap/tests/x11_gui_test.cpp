@@ -268,6 +268,21 @@ TEST_F(X11Gui, AKilledEditorProcessLeavesTheHostWorking) {
   x11_host_destroy(&x, parent);
 }
 
+// A host whose timer-support refuses the timer gets no editor, and nothing is left running.
+TEST_F(X11Gui, TimersTheHostRefusesOpenNothing) {
+  h.timers_refuse = true;
+  new_plugin();
+  const Window parent = x11_host_parent(&x, 0, 0, kWidth, kHeight);
+  ASSERT_TRUE(h.gui->create(h.plugin, CLAP_WINDOW_API_X11, false));
+  clap_window w{CLAP_WINDOW_API_X11, {}};
+  w.x11 = parent;
+  EXPECT_FALSE(h.gui->set_parent(h.plugin, &w));
+  EXPECT_TRUE(h.fds.empty());
+  EXPECT_TRUE(census_children().empty());
+  h.gui->destroy(h.plugin);
+  x11_host_destroy(&x, parent);
+}
+
 // A folder whose editor process is missing, or cannot start (no WebKitGTK on the machine: it
 // exits at once), opens no editor and leaves nothing registered.
 TEST_F(X11Gui, AFolderWithoutAWorkingEditorProcessOpensNothing) {
