@@ -4,12 +4,14 @@
 # same input with the same values, the track whose plug-in is bypassed the input itself, and
 # Qtractor must have loaded the plug-in's binary from where the build put it. One check for
 # each format Qtractor hosts.
-# usage: check_qtractor.sh TYPE FOLDER FILE QTRACTOR_RENDER TOOLS_DIR YAWPA_RENDER OUT_DIR
+# usage: check_qtractor.sh TYPE FOLDER FILE QTRACTOR_RENDER TOOLS_DIR YAWPA_RENDER STATE_BLOCK_WRITE OUT_DIR
 #   LV2:  FOLDER is the folder of bundles, FILE the plug-in's URI
-#   CLAP: FOLDER is the folder of the .clap file, FILE its path
+#   CLAP: FOLDER is the folder of the .clap file, FILE its path; the tracks' values also go in
+#         as the plug-in's saved state (STATE_BLOCK_WRITE writes it), as Qtractor restores a
+#         CLAP plug-in's values from that alone
 set -euo pipefail
 command -v qtractor >/dev/null || { echo "qtractor is not installed (scripts/setup.sh installs it): skipped"; exit 77; }
-type=$1 folder=$(cd "$2" && pwd) file=$3 qtractor_render=$4 tools=$5 yawpa_render=$6 out=$7
+type=$1 folder=$(cd "$2" && pwd) file=$3 qtractor_render=$4 tools=$5 yawpa_render=$6 state_block_write=$7 out=$8
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
@@ -52,6 +54,11 @@ sox -V1 -n -r 48000 -c 1 -b 32 -e floating-point "$signal" synth 1 sawtooth 110 
 wah=(position=30 mix=80 mid_on=1 toe_color=20 env_on=1 env_amount=-40 env_attack=20)
 wah_track=$(as_numbered "${wah[@]}" bypass=0)
 bypassed_track=$(as_numbered "${wah[@]}" bypass=1)
+if [ "$type" = CLAP ]; then
+  "$state_block_write" clap 48000 "$out/wah.state" "${wah[@]}" bypass=0
+  "$state_block_write" clap 48000 "$out/bypassed.state" "${wah[@]}" bypass=1
+  wah_track+=" state=$out/wah.state" bypassed_track+=" state=$out/bypassed.state"
+fi
 bash "$qtractor_render" "$out/render" "$tools" "$signal" "$type" "$folder" "$file" 0 Yawpa \
   "wah $wah_track" "bypassed $bypassed_track"
 

@@ -5,7 +5,9 @@
 # written here. Each track of it holds one instance of the plug-in with the parameter values
 # given, on a mono bus of its own, monitored, so that what comes in passes through the plug-in
 # and out while the transport stands still. A JACK client of ours (jack_render) plays the file
-# into every track's bus and records every bus's output.
+# into every track's bus, after half a second of silence (Qtractor runs a CLAP plug-in only
+# once its track's input is connected, and a plug-in that restored its values then glides to
+# them), and records every bus's output.
 #
 # usage: qtractor_render.sh OUT_DIR TOOLS_DIR SIGNAL.wav TYPE FOLDER FILE INDEX LABEL TRACK...
 #   TOOLS_DIR  holds jack_render and libyawpa_alsa_seq_standin.so
@@ -14,7 +16,10 @@
 #   FILE       what Qtractor loads it by: the LV2 URI, or the CLAP file's path
 #   INDEX      which plug-in of the file (0 for an LV2 URI)
 #   LABEL      the plug-in's name as Qtractor lists it
-#   TRACK      "NAME PARAM=VALUE..." with Qtractor's parameter numbers (LV2: port indices)
+#   TRACK      "NAME PARAM=VALUE... [state=FILE]" with Qtractor's parameter numbers (LV2: port
+#              indices; CLAP: the plug-in's order), and for CLAP the plug-in's saved state, which
+#              is what Qtractor restores a CLAP plug-in's values from (it leaves them at their
+#              defaults otherwise)
 # Writes into OUT_DIR: NAME.wav for each track (from the frame the file began to play on, with
 # a tenth of a second more for the host's delay), session.qtr, qtractor.log (its messages),
 # qtractor.out (its console) and loaded.txt (the files mapped into Qtractor while it rendered,
@@ -69,10 +74,21 @@ bus_xml() {
 EOF
 }
 
+# A CLAP plug-in's saved state as Qtractor keeps it: compressed as Qt compresses (the length,
+# 4 bytes big-endian, then a zlib stream), in base64.
+state_xml() {
+  [ -n "$1" ] || return 0
+  printf '     <configs>\n      <config key="state">'
+  python3 -c 'import base64, sys, zlib
+data = open(sys.argv[1], "rb").read()
+print(base64.b64encode(len(data).to_bytes(4, "big") + zlib.compress(data)).decode(), end="")' "$1"
+  printf '</config>\n     </configs>\n'
+}
+
 # The track on its bus, monitored, with the plug-in in its chain, switched on.
 track_xml() {
-  local name=$1
-  shift
+  local name=$1 state=$2
+  shift 2
   cat <<EOF
   <track type="audio" name="$name">
    <properties>
@@ -93,6 +109,7 @@ track_xml() {
      <index>$index</index>
      <label>$(xml_text "$label")</label>
      <activated>1</activated>
+$(state_xml "$state")
      <params>
 $(params_xml "$@")
      </params>
@@ -114,12 +131,19 @@ for spec in "$@"; do
   read -r -a words <<<"$spec"
   name=${words[0]}
   [[ $name =~ ^[A-Za-z][A-Za-z0-9_]*$ ]] || { echo "qtractor_render: not a track name: $name" >&2; exit 2; }
+  state= params=()
   for pair in "${words[@]:1}"; do
+    if [[ $pair == state=* ]]; then
+      state=${pair#state=}
+      [ -f "$state" ] || { echo "qtractor_render: no state file $state" >&2; exit 2; }
+      continue
+    fi
     [[ $pair =~ ^[0-9]+=[-+]?[0-9.]+([eE][-+]?[0-9]+)?$ ]] || { echo "qtractor_render: not PARAM=VALUE: $pair" >&2; exit 2; }
+    params+=("$pair")
   done
   names+=("$name")
   buses+=$(bus_xml "$name")$'\n'
-  tracks+=$(track_xml "$name" "${words[@]:1}")$'\n'
+  tracks+=$(track_xml "$name" "$state" "${params[@]}")$'\n'
 done
 
 # The Master bus stays, as every session has one, but unconnected; transport and tempo as a
@@ -221,6 +245,6 @@ routes=()
 for name in "${names[@]}"; do
   routes+=("Qtractor:$name/in_1" "Qtractor:$name/out_1" "$out/$name.wav")
 done
-"$tools/jack_render" "$signal" 4800 "${routes[@]}"
+"$tools/jack_render" "$signal" 24000 4800 "${routes[@]}"
 cp "/proc/$qtractor/maps" "$out/loaded.txt"
 kill -0 "$qtractor" 2>/dev/null || { echo "qtractor_render: Qtractor ended while rendering" >&2; exit 1; }
