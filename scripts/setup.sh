@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev binutils-mingw-w64-x86-64
   lld chromium
   libwebkit2gtk-4.1-dev libx11-dev xdotool x11-utils x11-apps jalv jackd2 libjack-jackd2-dev
+  qtractor
   nsis lintian debootstrap
 )
 

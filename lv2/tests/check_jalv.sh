@@ -7,7 +7,7 @@
 set -euo pipefail
 lv2=$1 uri=$2 snap=$3 out=$4
 mkdir -p "$out"
-. "$(dirname "$0")/jack_dummy.sh"
+. "$(dirname "$0")/../../platform/tests/jack_dummy.sh"
 jalv=
 cleanup() {
   [ -z "$jalv" ] || stop_within "$jalv"

@@ -8,7 +8,7 @@
 set -euo pipefail
 lv2=$1 uri=$2 pedal=$3 out=$4
 mkdir -p "$out"
-. "$(dirname "$0")/jack_dummy.sh"
+. "$(dirname "$0")/../../platform/tests/jack_dummy.sh"
 jalv=
 cleanup() {
   exec 7>&- 2>/dev/null || true

@@ -1,5 +1,6 @@
 # A JACK server of the test's own, on the dummy driver (no sound card needed), private to the
-# calling script by its name, for the jalv checks, which source this file.
+# calling script by its name, for the checks with real hosts (jalv, Qtractor), which source
+# this file.
 #   jack_dummy_start LOG   start it and wait until it answers
 #   jack_dummy_stop        end it
 #   stop_within PID        ends a process: asked first, killed after two seconds, then reaped
