@@ -47,11 +47,12 @@
 #include "engine.h"
 
 // How the block passes are called. On Windows the two entry points take the System V
-// convention, under which a callee may change every vector register: the sources behind them
-// are compiled so that their own functions may too (see dsp/CMakeLists.txt), which lets the
-// compiler keep the filter's recurrences in registers there as it does on Linux, where the
-// Windows convention's ten preserved vector registers made it keep some on the stack. The
-// caller, which follows the Windows convention, saves what it needs once per block.
+// convention, under which a callee may change every vector register and rsi and rdi: the
+// sources behind them are compiled so that their own functions may too (see
+// dsp/CMakeLists.txt), which lets the compiler keep the filter's recurrences in registers
+// there as it does on Linux, where the Windows convention's ten preserved vector registers
+// made it keep some on the stack. The caller, which follows the Windows convention, saves
+// what it needs once per block.
 #if defined(_WIN32) && defined(__x86_64__)
 #define BLOCK_PASSES_CALL __attribute__((sysv_abi))
 #else

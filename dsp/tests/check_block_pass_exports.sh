@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The block-pass objects of the Windows build are compiled with every vector register free for
-# a callee to change, which only their two entry points' System V convention makes safe to
-# call. Any other function they define for outside use (an out-of-line copy of a shared inline
-# function, say, which the linker could pick for another object's calls) would break the
-# Windows convention for its callers. Fails on any such symbol.
+# The block-pass objects of the Windows build are compiled with every vector register, rsi and
+# rdi free for a callee to change, which only their two entry points' System V convention
+# makes safe to call. Any other function they define for outside use (an out-of-line copy of
+# a shared inline function, say, which the linker could pick for another object's calls)
+# would break the Windows convention for its callers. Fails on any such symbol.
 # usage: check_block_pass_exports.sh NM LIBRARY
 set -eu
 nm=$1 lib=$2
