@@ -75,7 +75,8 @@ void BM_PageGestureRoundTrip(benchmark::State& state) {
     b.standin.control.inject_message(0, text, STANDIN_MESSAGE_STRING);
     if (!pump_until_posted(b, before)) return state.SkipWithError("the echo never reached the page");
   }
-  state.counters["editor_allocations"] = double(allocations_made());
+  state.counters["editor_allocations"] =
+      benchmark::Counter(double(allocations_made()), benchmark::Counter::kAvgIterations);
   bench_close(&b);
 }
 BENCHMARK(BM_PageGestureRoundTrip);
@@ -87,7 +88,8 @@ void BM_HostValueToPage(benchmark::State& state) {
   uint64_t before = b.standin.control.post_count();
   allocations_reset();
   for (auto _ : state) editor_set_value(b.editor, 7, float(step++));
-  state.counters["editor_allocations"] = double(allocations_made());
+  state.counters["editor_allocations"] =
+      benchmark::Counter(double(allocations_made()), benchmark::Counter::kAvgIterations);
   if (b.standin.control.post_count() - before != step) state.SkipWithError("a value was lost");
   bench_close(&b);
 }
@@ -99,7 +101,8 @@ void BM_HostTextToPage(benchmark::State& state) {
   if (!bench_open(&b)) return state.SkipWithError("the editor did not open");
   allocations_reset();
   for (auto _ : state) editor_send_text(b.editor, "kivoV1 news {\"id\":7}");
-  state.counters["editor_allocations"] = double(allocations_made());
+  state.counters["editor_allocations"] =
+      benchmark::Counter(double(allocations_made()), benchmark::Counter::kAvgIterations);
   bench_close(&b);
 }
 BENCHMARK(BM_HostTextToPage);

@@ -46,11 +46,24 @@
 
 #include "engine.h"
 
+// How the block passes are called. On Windows the two entry points take the System V
+// convention, under which a callee may change every vector register and rsi and rdi: the
+// sources behind them are compiled so that their own functions may too (see
+// dsp/CMakeLists.txt), which lets the compiler keep the filter's recurrences in registers
+// there as it does on Linux, where the Windows convention's ten preserved vector registers
+// made it keep some on the stack. The caller, which follows the Windows convention, saves
+// what it needs once per block.
+#if defined(_WIN32) && defined(__x86_64__)
+#define BLOCK_PASSES_CALL __attribute__((sysv_abi))
+#else
+#define BLOCK_PASSES_CALL
+#endif
+
 // Run the n > 0 samples of a block on the engine, after block_start; the same bits as the
 // reference sample loop. The first runs on every x86-64 processor; the second only where
 // cpu_has_avx2() is true. [audio thread; realtime-safe]
-void block_passes_run_sse2(Engine* e, const float* in, float* out, uint32_t n);
-void block_passes_run_avx2(Engine* e, const float* in, float* out, uint32_t n);
+BLOCK_PASSES_CALL void block_passes_run_sse2(Engine* e, const float* in, float* out, uint32_t n);
+BLOCK_PASSES_CALL void block_passes_run_avx2(Engine* e, const float* in, float* out, uint32_t n);
 
 // True when the processor has AVX2 and the operating system saves its registers. Asks the
 // processor itself (cpuid, xgetbv), which under a hypervisor may trap: call it only outside the

@@ -391,7 +391,7 @@ bool bands_share_prewarp_constants(const Engine* e) {
 }  // namespace
 
 // A settled block uses no prewarp constant, so it runs here whatever they are.
-void block_passes_run_avx2(Engine* e, const float* in, float* out, uint32_t n) {
+BLOCK_PASSES_CALL void block_passes_run_avx2(Engine* e, const float* in, float* out, uint32_t n) {
   if (run_if_settled(e, in, out, n)) return;
   if (!bands_share_prewarp_constants(e)) return block_passes_run_sse2(e, in, out, n);
   run_moving(e, in, out, n);

@@ -264,6 +264,6 @@ __attribute__((noinline)) void pass_output(Engine* e, const Chunk* c, float* out
 
 }  // namespace
 
-void block_passes_run_sse2(Engine* e, const float* in, float* out, uint32_t n) {
+BLOCK_PASSES_CALL void block_passes_run_sse2(Engine* e, const float* in, float* out, uint32_t n) {
   if (!run_if_settled(e, in, out, n)) run_moving(e, in, out, n);
 }
