@@ -266,7 +266,8 @@ __attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
   const __m128 last_cs = band_load(c->cs, c->n - 1), last_qs = band_load(c->qs, c->n - 1);
   for (uint32_t i = c->n; i < c->n + 3; ++i) band_store(c->cs, i, last_cs), band_store(c->qs, i, last_qs);
   const __m256 one = _mm256_set1_ps(1.0f);
-  for (uint32_t i = 0; i < m; i += 8) {
+  const uint32_t from = 8 * c->coefficients_done;
+  for (uint32_t i = from; i < m; i += 8) {
     const __m256 kf = _mm256_mul_ps(avx2_rcp(_mm256_loadu_ps(c->kf + i)),
                                     _mm256_mul_ps(_mm256_loadu_ps(c->kbl + i), avx2_rcp(_mm256_loadu_ps(c->hp_x + i))));
     const __m256 kbl = _mm256_mul_ps(_mm256_loadu_ps(c->cs + i), kf);
@@ -274,7 +275,7 @@ __attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
     _mm256_storeu_ps(c->kbl + i, kbl);
     _mm256_storeu_ps(c->hp_hb + i, _mm256_add_ps(avx2_rcp(_mm256_loadu_ps(c->qs + i)), kbl));
   }
-  for (uint32_t i = 0; i < m; i += 8) {
+  for (uint32_t i = from; i < m; i += 8) {
     const __m256 hp_hb = _mm256_loadu_ps(c->hp_hb + i), kbl = _mm256_loadu_ps(c->kbl + i);
     _mm256_storeu_ps(c->hp_x + i, avx2_rcp(_mm256_add_ps(one, _mm256_mul_ps(hp_hb, kbl))));
   }
@@ -290,6 +291,17 @@ uint32_t coefficient_steps(uint32_t n) { return (BAND_STRIDE * n + 7) / 8; }
 
 // Sample i's values end at 3i + 2; six samples more.
 inline uint32_t coefficient_steps_before(uint32_t i) { return (BAND_STRIDE * (i + 7) + 7) / 8; }
+
+// The last three places of a group: three steps of eight values, as many as the angles. A
+// step reads the Q states of its samples only once the loop is a group past them: the loop
+// stores them one sample at a time, and a wide load across such stores made just before
+// waits for them to reach the cache, which stalls the loop (measured: slower than no steps).
+constexpr bool coefficient_step_beside(uint32_t j) { return j >= 5; }
+
+inline uint32_t coefficient_steps_ready(uint32_t angles_done, uint32_t samples_done) {
+  const uint32_t glided = samples_done < 8 ? 0 : BAND_STRIDE * (samples_done - 8) / 8;
+  return angles_done < glided ? angles_done : glided;
+}
 
 inline __attribute__((always_inline)) void coefficient_step(Chunk* c, uint32_t j) {
   const uint32_t i = 8 * j;
