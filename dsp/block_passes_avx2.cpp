@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #include <immintrin.h>
 
+#include <initializer_list>
 #include <limits>
 
 #include "block_passes.h"
@@ -176,46 +177,98 @@ inline __attribute__((always_inline)) void transpose_bands8(__m256 b0, __m256 b1
   transpose_bands(_mm256_extractf128_ps(b0, 1), _mm256_extractf128_ps(b1, 1), _mm256_extractf128_ps(b2, 1), out + 4);
 }
 
+// The vocal blend of one control at pedal blend t between a and a + ab (ab = b - a).
+inline __m256 vocal_blend8(__m256 a, __m256 ab, __m256 t) { return _mm256_add_ps(_mm256_mul_ps(ab, t), a); }
+
+// The formants' scale over sex and age (vocal_targets' s) from their blended values.
+inline __m256 sex_age_scale8(__m256 sex, __m256 age) {
+  const __m256 one = avx2_set1(1.0f);
+  const __m256 u = _mm256_sub_ps(one, sex);
+  const __m256 w = _mm256_sub_ps(one, age);
+  const __m256 u18 = _mm256_mul_ps(u, avx2_set1(0.179999948f));
+  return _mm256_add_ps(
+      _mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(u, avx2_set1(0.100000024f)), avx2_set1(0.350000024f)), u18), w),
+      _mm256_add_ps(u18, one));
+}
+
+// True when the settings the pedal blends between agree on sex and on age, bit for bit: the
+// blend of each is then (b - a) * t + a = +0 * t + a for every t the pedal gives (t >= +0),
+// which is a, or +0 for a = -0, and 1 - v, the first use of either, is the same for both
+// zeros. So the scale is one value for every sample.
+bool sex_age_fixed(const Engine* e) {
+  for (int i : {VOCAL_SEX, VOCAL_AGE}) {
+    if (fast_bits(e->toe[i]) != fast_bits(e->heel[i])) return false;
+    if (e->mid_on && fast_bits(e->mid[i]) != fast_bits(e->heel[i])) return false;
+  }
+  return true;
+}
+
+// The blend constants of pass 3 for one pair of neighbouring settings: each control's a and
+// b - a, taken once per call rather than once per step (the stores into the chunk could alias
+// the settings, so the compiler would read them again at every step).
+struct vocal_span8 {
+  __m256 a[VOCAL_CONTROLS], ab[VOCAL_CONTROLS];
+};
+
+vocal_span8 vocal_span_of(const float* a, const float* b) {
+  vocal_span8 s;
+  for (int i = 0; i < VOCAL_CONTROLS; ++i) s.a[i] = avx2_set1(a[i]), s.ab[i] = avx2_set1(b[i] - a[i]);
+  return s;
+}
+
+// The constants of pass 3 within a call.
+struct targets_setup8 {
+  bool mid_on, fixed_scale;
+  vocal_span8 lower, upper;  // without the mid setting heel to toe; with it, heel to mid and mid to toe
+  __m256 scale;              // the scale when fixed_scale
+};
+
+targets_setup8 targets_setup_of(const Engine* e) {
+  const bool mid_on = e->mid_on != 0;
+  targets_setup8 t{mid_on, sex_age_fixed(e), vocal_span_of(e->heel, mid_on ? e->mid : e->toe), vocal_span_of(e->mid, e->toe),
+                   _mm256_setzero_ps()};
+  t.scale = sex_age_scale8(t.lower.a[VOCAL_SEX], t.lower.a[VOCAL_AGE]);
+  return t;
+}
+
+// vocal_targets' three cutoffs for the eight pedal positions p, one band per vector.
+inline __attribute__((always_inline)) void cutoffs_of8(const targets_setup8& ts, __m256 p, __m256* c1, __m256* c2,
+                                                       __m256* c3) {
+  const __m256 one = avx2_set1(1.0f);
+  __m256 v[VOCAL_CONTROLS];
+  if (ts.mid_on) {
+    const __m256 pp = _mm256_add_ps(p, p);
+    const __m256 up = _mm256_cmp_ps(pp, one, _CMP_GE_OS);
+    const __m256 t = avx2_select(up, _mm256_sub_ps(pp, one), pp);
+    // Unrolled, so that the five blends stay in registers.
+#pragma GCC unroll 5
+    for (int i = 0; i < VOCAL_CONTROLS; ++i) {
+      v[i] = vocal_blend8(avx2_select(up, ts.upper.a[i], ts.lower.a[i]), avx2_select(up, ts.upper.ab[i], ts.lower.ab[i]), t);
+    }
+  } else {
+#pragma GCC unroll 5
+    for (int i = 0; i < VOCAL_CONTROLS; ++i) v[i] = vocal_blend8(ts.lower.a[i], ts.lower.ab[i], p);
+  }
+  const __m256 f1 = avx2_pow2(_mm256_add_ps(_mm256_mul_ps(v[VOCAL_JAW], avx2_set1(2.03242159f)), avx2_set1(7.78135967f)));
+  const __m256 f2 = avx2_pow2(_mm256_add_ps(_mm256_mul_ps(v[VOCAL_TONGUE], avx2_set1(1.8845228f)), avx2_set1(9.3442955f)));
+  const __m256 f3 = avx2_pow2(_mm256_add_ps(_mm256_mul_ps(v[VOCAL_COLOR], avx2_set1(0.63226819f)), avx2_set1(10.9657841f)));
+  const __m256 s = ts.fixed_scale ? ts.scale : sex_age_scale8(v[VOCAL_SEX], v[VOCAL_AGE]);
+  *c1 = _mm256_mul_ps(f1, s), *c2 = _mm256_mul_ps(f2, s), *c3 = _mm256_mul_ps(f3, s);
+}
+
 // Pass 3, eight samples per step, lane j for sample j.
 __attribute__((noinline)) void pass_targets(const Engine* e, Chunk* c, uint32_t n) {
-  const __m256 one = avx2_set1(1.0f);
+  const targets_setup8 ts = targets_setup_of(e);
+  // The Q targets from the transposed cutoffs, each band's factor in its lane: the same
+  // products as in vocal_targets, with no second transpose.
+  const __m128 q_factors = _mm_setr_ps(0.0125f, 0.00999999978f, 0.00833333377f, 0.0125f);
   for (uint32_t g = 0; g < n; g += 8) {
-    const __m256 p = _mm256_loadu_ps(c->p + g);
-    __m256 v[VOCAL_CONTROLS];
-    if (e->mid_on) {
-      const __m256 pp = _mm256_add_ps(p, p);
-      const __m256 upper = _mm256_cmp_ps(pp, one, _CMP_GE_OS);
-      const __m256 t = avx2_select(upper, _mm256_sub_ps(pp, one), pp);
-      // Unrolled, so that the five blends stay in registers.
-#pragma GCC unroll 5
-      for (int i = 0; i < VOCAL_CONTROLS; ++i) {
-        const __m256 a = avx2_select(upper, avx2_set1(e->mid[i]), avx2_set1(e->heel[i]));
-        const __m256 b = avx2_select(upper, avx2_set1(e->toe[i]), avx2_set1(e->mid[i]));
-        v[i] = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(b, a), t), a);
-      }
-    } else {
-      // Unrolled, so that the five blends stay in registers.
-#pragma GCC unroll 5
-      for (int i = 0; i < VOCAL_CONTROLS; ++i) {
-        const __m256 a = avx2_set1(e->heel[i]);
-        v[i] = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(avx2_set1(e->toe[i]), a), p), a);
-      }
-    }
-    const __m256 f1 = avx2_pow2(_mm256_add_ps(_mm256_mul_ps(v[VOCAL_JAW], avx2_set1(2.03242159f)), avx2_set1(7.78135967f)));
-    const __m256 f2 = avx2_pow2(_mm256_add_ps(_mm256_mul_ps(v[VOCAL_TONGUE], avx2_set1(1.8845228f)), avx2_set1(9.3442955f)));
-    const __m256 f3 = avx2_pow2(_mm256_add_ps(_mm256_mul_ps(v[VOCAL_COLOR], avx2_set1(0.63226819f)), avx2_set1(10.9657841f)));
-    const __m256 u = _mm256_sub_ps(one, v[VOCAL_SEX]);
-    const __m256 w = _mm256_sub_ps(one, v[VOCAL_AGE]);
-    const __m256 u18 = _mm256_mul_ps(u, avx2_set1(0.179999948f));
-    const __m256 s = _mm256_add_ps(
-        _mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(u, avx2_set1(0.100000024f)), avx2_set1(0.350000024f)), u18), w),
-        _mm256_add_ps(u18, one));
-    const __m256 c1 = _mm256_mul_ps(f1, s), c2 = _mm256_mul_ps(f2, s), c3 = _mm256_mul_ps(f3, s);
+    __m256 c1, c2, c3;
+    cutoffs_of8(ts, _mm256_loadu_ps(c->p + g), &c1, &c2, &c3);
     __m128 cutoffs[8];
     transpose_bands8(c1, c2, c3, cutoffs);
-    // The Q targets from the transposed cutoffs, each band's factor in its lane: the same
-    // products as in vocal_targets, with no second transpose.
-    const __m128 q_factors = _mm_setr_ps(0.0125f, 0.00999999978f, 0.00833333377f, 0.0125f);
+    // Unrolled, so that the transposed cutoffs go from registers to the chunk.
+#pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) {
       c->cutoff[g + j] = cutoffs[j];
       c->q[g + j] = _mm_mul_ps(cutoffs[j], q_factors);
@@ -266,7 +319,8 @@ __attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
   const __m128 last_cs = band_load(c->cs, c->n - 1), last_qs = band_load(c->qs, c->n - 1);
   for (uint32_t i = c->n; i < c->n + 3; ++i) band_store(c->cs, i, last_cs), band_store(c->qs, i, last_qs);
   const __m256 one = _mm256_set1_ps(1.0f);
-  for (uint32_t i = 0; i < m; i += 8) {
+  const uint32_t from = 8 * c->coefficients_done;
+  for (uint32_t i = from; i < m; i += 8) {
     const __m256 kf = _mm256_mul_ps(avx2_rcp(_mm256_loadu_ps(c->kf + i)),
                                     _mm256_mul_ps(_mm256_loadu_ps(c->kbl + i), avx2_rcp(_mm256_loadu_ps(c->hp_x + i))));
     const __m256 kbl = _mm256_mul_ps(_mm256_loadu_ps(c->cs + i), kf);
@@ -274,7 +328,7 @@ __attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
     _mm256_storeu_ps(c->kbl + i, kbl);
     _mm256_storeu_ps(c->hp_hb + i, _mm256_add_ps(avx2_rcp(_mm256_loadu_ps(c->qs + i)), kbl));
   }
-  for (uint32_t i = 0; i < m; i += 8) {
+  for (uint32_t i = from; i < m; i += 8) {
     const __m256 hp_hb = _mm256_loadu_ps(c->hp_hb + i), kbl = _mm256_loadu_ps(c->kbl + i);
     _mm256_storeu_ps(c->hp_x + i, avx2_rcp(_mm256_add_ps(one, _mm256_mul_ps(hp_hb, kbl))));
   }
@@ -290,6 +344,17 @@ uint32_t coefficient_steps(uint32_t n) { return (BAND_STRIDE * n + 7) / 8; }
 
 // Sample i's values end at 3i + 2; six samples more.
 inline uint32_t coefficient_steps_before(uint32_t i) { return (BAND_STRIDE * (i + 7) + 7) / 8; }
+
+// The last three places of a group: three steps of eight values, as many as the angles. A
+// step reads the Q states of its samples only once the loop is a group past them: the loop
+// stores them one sample at a time, and a wide load across such stores made just before
+// waits for them to reach the cache, which stalls the loop (measured: slower than no steps).
+constexpr bool coefficient_step_beside(uint32_t j) { return j >= 5; }
+
+inline uint32_t coefficient_steps_ready(uint32_t angles_done, uint32_t samples_done) {
+  const uint32_t glided = samples_done < 8 ? 0 : BAND_STRIDE * (samples_done - 8) / 8;
+  return angles_done < glided ? angles_done : glided;
+}
 
 inline __attribute__((always_inline)) void coefficient_step(Chunk* c, uint32_t j) {
   const uint32_t i = 8 * j;

@@ -23,6 +23,7 @@ constexpr uint32_t BAND_ROOM = 4 * CHUNK + 8;
 struct Chunk {
   uint32_t n;                    // samples in this chunk, 1..CHUNK
   bool ahead;                    // its inputs and pass 1 ran already, beside the chunk before
+  uint32_t coefficients_done;    // pass 5's second-half steps already taken beside its glides
   alignas(16) float x[CHUNK];    // input sample, silence for a non-finite or absurd one
   alignas(16) float a[CHUNK];    // its magnitude
   alignas(16) float env[CHUNK];  // envelope contribution
@@ -347,10 +348,12 @@ inline void q_glide_sample(q_glide* g, Chunk* c, uint32_t i) {
 
 // After a chunk of q_glide_sample: where some step of a band took another branch, the chunk's
 // glides again from the bank's states, with the exact step.
-void q_glides_redo_if_branched(q_glide* g, const svf_bank* k, Chunk* c) {
-  if ((_mm_movemask_ps(g->branched) & 7) == 0) return;
+// True when it redid them.
+bool q_glides_redo_if_branched(q_glide* g, const svf_bank* k, Chunk* c) {
+  if ((_mm_movemask_ps(g->branched) & 7) == 0) return false;
   *g = q_glide_load(k);
   for (uint32_t i = 0; i < c->n; ++i) q_glide_sample_exact(g, c, i);
+  return true;
 }
 
 // After the samples from..c->n - 1 of tuning_glide_sample: where some step of a band took
@@ -443,8 +446,8 @@ inline void angles_finish(angle_steps* a, Chunk* c) {
 }
 
 // Pass 5's second half: the coefficients of svf_update from the angles and the glided values
-// of every sample, and the bank's coefficients from the last one. Defined by each instruction
-// set's file.
+// of every sample after the c->coefficients_done steps taken already, and the bank's
+// coefficients from the last one. Defined by each instruction set's file.
 void pass_coefficients(svf_bank* k, Chunk* c);
 
 // Pass 5's second half as steps, for pass_coefficients_and_filter: the padding that the
@@ -456,6 +459,24 @@ void coefficients_prepare(Chunk* c);
 uint32_t coefficient_steps(uint32_t n);
 inline uint32_t coefficient_steps_before(uint32_t i);
 inline __attribute__((always_inline)) void coefficient_step(Chunk* c, uint32_t j);
+
+// The same steps inside the Q glides' loop, beside the recurrences there, rather than in a
+// pass of their own after it: whether sample j of a group of eight takes one beside it, and
+// how many steps have their inputs once the first angles_done angle steps and the Q glides of
+// the first samples_done samples are done. Defined by each instruction set's file.
+constexpr bool coefficient_step_beside(uint32_t j);
+inline uint32_t coefficient_steps_ready(uint32_t angles_done, uint32_t samples_done);
+
+// The coefficient steps of one chunk taken so far inside a loop.
+struct coefficient_cursor {
+  uint32_t done;  // steps taken, in order from the first
+};
+
+// One step where its inputs are there.
+inline __attribute__((always_inline)) void coefficients_step_if_ready(coefficient_cursor* cc, const angle_steps* a, Chunk* c,
+                                                                      uint32_t samples_done) {
+  if (cc->done < coefficient_steps_ready(a->next, samples_done)) coefficient_step(c, cc->done++);
+}
 
 // The bank keeps the coefficients of the chunk's last sample.
 void bank_take_last_coefficients(svf_bank* k, const Chunk* c) {

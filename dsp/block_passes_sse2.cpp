@@ -210,7 +210,7 @@ inline __attribute__((always_inline)) void angles_step(angle_steps* a, Chunk* c)
 // latency. The tangent's two factors wait in kbl and hp_x.
 __attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
   const __m128 one = _mm_set1_ps(1.0f);
-  for (uint32_t i = 0; i < c->n; ++i) {
+  for (uint32_t i = c->coefficients_done; i < c->n; ++i) {
     const __m128 kf =
         _mm_mul_ps(simd_rcp(band_load(c->kf, i)), _mm_mul_ps(band_load(c->kbl, i), simd_rcp(band_load(c->hp_x, i))));
     const __m128 kbl = _mm_mul_ps(band_load(c->cs, i), kf);
@@ -218,7 +218,7 @@ __attribute__((noinline)) void pass_coefficients(svf_bank* k, Chunk* c) {
     band_store(c->kbl, i, kbl);
     band_store(c->hp_hb, i, _mm_add_ps(simd_rcp(band_load(c->qs, i)), kbl));
   }
-  for (uint32_t i = 0; i < c->n; ++i) {
+  for (uint32_t i = c->coefficients_done; i < c->n; ++i) {
     band_store(c->hp_x, i, simd_rcp(_mm_add_ps(one, _mm_mul_ps(band_load(c->hp_hb, i), band_load(c->kbl, i)))));
   }
   bank_take_last_coefficients(k, c);
@@ -230,6 +230,12 @@ uint32_t coefficient_steps(uint32_t n) { return n; }
 
 // Sample i and four samples more.
 inline uint32_t coefficient_steps_before(uint32_t i) { return i + 5; }
+
+// None: with four lanes the glides' loop has no room for them (measured: slower), and the
+// pass after it takes them all.
+constexpr bool coefficient_step_beside(uint32_t) { return false; }
+
+inline uint32_t coefficient_steps_ready(uint32_t, uint32_t) { return 0; }
 
 inline __attribute__((always_inline)) void coefficient_step(Chunk* c, uint32_t i) {
   const __m128 kf = _mm_mul_ps(simd_rcp(band_load(c->kf, i)), _mm_mul_ps(band_load(c->kbl, i), simd_rcp(band_load(c->hp_x, i))));

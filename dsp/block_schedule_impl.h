@@ -10,7 +10,8 @@
 // (No include guard: meant to be included once per instruction set, like block_passes_impl.h.)
 
 // sample(i) for i in from..to - 1, with the angle steps of g beside them at the same places in
-// every group of eight samples (the steps that a short remainder leaves are angles_finish's).
+// every group of eight samples (the steps that a short remainder leaves are angles_finish's),
+// and with a cursor, the coefficient steps of g on other places as their inputs come in.
 // The group's loop is not unrolled: this loop's copies are the engine's largest code, and a
 // host calls it between its own work, which leaves little of it in the instruction cache, so
 // that smaller code beats a test per sample. With lag, the steps start a group late, for a
@@ -18,7 +19,7 @@
 // before, whose stores are done. Returns to.
 template <typename Sample>
 inline __attribute__((always_inline)) uint32_t with_angle_steps(uint32_t from, uint32_t to, angle_steps* a, Chunk* g,
-                                                                bool lag, Sample sample) {
+                                                                bool lag, coefficient_cursor* cc, Sample sample) {
   uint32_t i = from;
   for (; i + 8 <= to; i += 8) {
     const bool steps = !lag || i >= 8;
@@ -26,6 +27,7 @@ inline __attribute__((always_inline)) uint32_t with_angle_steps(uint32_t from, u
     for (uint32_t j = 0; j < 8; ++j) {
       sample(i + j);
       if (angle_step_beside(j) && steps) angles_step(a, g);
+      if (cc && coefficient_step_beside(j)) coefficients_step_if_ready(cc, a, g, i + j + 1);
     }
   }
   for (; i < to; ++i) sample(i);
@@ -41,7 +43,10 @@ inline __attribute__((always_inline)) uint32_t with_angle_steps(uint32_t from, u
 //
 // With tuning, g's cutoff and prewarp glides of every sample run in the loop too, beside its Q
 // glides (a chunk none of whose samples landed, as while the pedal jumps from block to block
-// and the bands glide after it), and the angle steps a group behind them.
+// and the bands glide after it), and the angle steps a group behind them. Without, the
+// prewarps are known before the loop, and the coefficient steps of pass 5's second half follow
+// the angle steps and the Q glides inside it; the rest of them are left to pass_coefficients
+// or pass_coefficients_and_filter (g->coefficients_done says how many were taken).
 template <bool kSimple, bool kAhead, bool kFilter, bool kTuning>
 __attribute__((noinline)) void pass_ahead_q_and_filter(Engine* e, svf_bank* k, Chunk* a, Chunk* g, Chunk* f) {
   env_phase_state es = env_phase_load(e);
@@ -49,17 +54,19 @@ __attribute__((noinline)) void pass_ahead_q_and_filter(Engine* e, svf_bank* k, C
   tuning_glide tg = tuning_glide_load(k);
   filter_memories s = memories_load(k);
   angle_steps angles = angles_load(k, g);
+  coefficient_cursor cursor{0};
+  coefficient_cursor* cc = kTuning ? nullptr : &cursor;
   if (!kTuning) angles_pad(g);
   uint32_t i = 0;
   if (kAhead) {
-    i = with_angle_steps(0, a->n, &angles, g, kTuning, [&](uint32_t j) {
+    i = with_angle_steps(0, a->n, &angles, g, kTuning, cc, [&](uint32_t j) {
       env_phase_sample<kSimple>(&es, a, j);
       if (kTuning) tuning_glide_sample(&tg, g, j);
       q_glide_sample(&qg, g, j);
       if (kFilter) filter_moving_sample(&s, f, j);
     });
   }
-  i = with_angle_steps(i, g->n, &angles, g, kTuning, [&](uint32_t j) {
+  i = with_angle_steps(i, g->n, &angles, g, kTuning, cc, [&](uint32_t j) {
     if (kTuning) tuning_glide_sample(&tg, g, j);
     q_glide_sample(&qg, g, j);
     if (kFilter) filter_moving_sample(&s, f, j);
@@ -75,7 +82,15 @@ __attribute__((noinline)) void pass_ahead_q_and_filter(Engine* e, svf_bank* k, C
     for (; i < f->n; ++i) filter_moving_sample(&s, f, i);
   }
   if (kAhead) env_phase_store<kSimple>(es, e, a);
-  q_glides_redo_if_branched(&qg, k, g);
+  // Where a lane branched, the exact Q glides; the coefficient steps taken read the Q states
+  // they replace, and wrote their results over the angles they read, so the angles run again
+  // and every coefficient step is left to the pass after.
+  if (q_glides_redo_if_branched(&qg, k, g) && cursor.done > 0) {
+    cursor.done = 0;
+    angles.next = 0;
+    angles_finish(&angles, g);
+  }
+  g->coefficients_done = cursor.done;
   q_glide_store(qg, k, g);
   if (kFilter) memories_store(s, k);
 }
@@ -86,7 +101,7 @@ __attribute__((noinline)) void pass_ahead_q_and_filter(Engine* e, svf_bank* k, C
 __attribute__((noinline)) void pass_coefficients_and_filter(svf_bank* k, Chunk* c) {
   coefficients_prepare(c);
   const uint32_t steps = coefficient_steps(c->n);
-  uint32_t done = 0;
+  uint32_t done = c->coefficients_done;
   filter_memories s = memories_load(k);
   for (uint32_t i = 0; i < c->n; ++i) {
     const uint32_t before = coefficient_steps_before(i);

@@ -88,6 +88,31 @@ TEST(Simd, FixedPrewarpMatchesTheReference) {
   }
 }
 
+// Settings that agree on sex and age give every sample the same formant scale, which the
+// AVX2 targets then compute once: agreeing at a negative zero too, with and without the mid
+// setting, and a mid setting that alone differs (so that the scale does move). The pedal
+// moves; every path keeps the reference's bits.
+TEST(Simd, SexAndAgeTheSettingsShareMatchTheReference) {
+  const struct {
+    const char* name;
+    bool mid_on;
+    float heel_sex, mid_sex, toe_sex, heel_age, mid_age, toe_age;
+  } cases[] = {
+      {"heel and toe, sex a negative zero", false, -0.0f, 55.0f, -0.0f, 37.0f, 12.0f, 37.0f},
+      {"all three, age a negative zero", true, 80.0f, 80.0f, 80.0f, -0.0f, -0.0f, -0.0f},
+      {"the mid setting differs", true, 10.0f, 90.0f, 10.0f, 60.0f, 60.0f, 60.0f},
+  };
+  for (const auto& c : cases) {
+    Engine a = make_engine(48000, {{PARAM_LFO_ON, 1}, {PARAM_LFO_FREE_RATE, 6}, {PARAM_MID_ON, c.mid_on ? 1.0f : 0.0f},
+                                   {PARAM_HEEL_SEX, c.heel_sex}, {PARAM_MID_SEX, c.mid_sex}, {PARAM_TOE_SEX, c.toe_sex},
+                                   {PARAM_HEEL_AGE, c.heel_age}, {PARAM_MID_AGE, c.mid_age}, {PARAM_TOE_AGE, c.toe_age}});
+    for (uint8_t path : {ENGINE_SIMD_SSE2, ENGINE_SIMD_AVX2}) {
+      if (!engine_simd_path_supported(path)) continue;
+      EXPECT_EQ(blocks_differ_from_reference(a, path, 9600), 0) << c.name << " " << int(path);
+    }
+  }
+}
+
 // Blocks of every length from 1 to a little over three chunks, while the pedal moves: each
 // ends in a chunk of another length, and the steps beside the glides' loop that a short chunk
 // leaves over run after it. Every path keeps the reference's bits.
