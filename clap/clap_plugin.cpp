@@ -71,13 +71,14 @@ bool CLAP_ABI plugin_activate(const clap_plugin* face, double sample_rate, uint3
   ClapPlugin* p = self(face);
   CLAP_CHECK_MAIN_THREAD(p);
   if (p->active || !engine_sample_rate_supported(sample_rate)) return false;
-  // No block runs now: a state restored meanwhile is taken here, before the engine restarts.
+  // No block runs now: a state restored meanwhile is taken here. The engine comes to rest at
+  // the first block, so that a state the host restores between here and then (hosts commonly
+  // do) is its starting point too.
   clap_plugin_take_staged(p);
   p->sample_rate = static_cast<float>(sample_rate);
   engine_set_sample_rate(&p->engine, p->sample_rate);
-  engine_reset(&p->engine);
+  clap_plugin_restart(p);
   p->transport = TransportInfo{};
-  p->transport_resync = true;
   p->pedal_midi = PedalMidi{};
   pedal_glide_stand(&p->pedal_glide, p->values[PARAM_POSITION]);
   p->active = true;
@@ -108,14 +109,13 @@ void CLAP_ABI plugin_stop_processing(const clap_plugin* face) {
   p->processing.store(false, std::memory_order_release);
 }
 
-// [audio thread, active] Filters, envelope and LFO back to rest; values and modulations stay.
+// [audio thread, active] Filters, envelope and LFO back to rest at the next block; values and
+// modulations stay. Nothing sounds in between, so a state restored meanwhile starts at rest too.
 void CLAP_ABI plugin_reset(const clap_plugin* face) {
   ClapPlugin* p = self(face);
   CLAP_CHECK_AUDIO_THREAD(p);
   if (!p->active) return;
-  engine_reset(&p->engine);
-  pedal_glide_stand(&p->pedal_glide, p->values[PARAM_POSITION]);
-  p->transport_resync = true;
+  clap_plugin_restart(p);
 }
 
 // [audio thread, active and processing]

@@ -70,6 +70,7 @@ struct ClapPlugin {
   double mods[PARAM_INPUT_COUNT];      // each input's modulation amount (plain delta), 0 without
   TransportInfo transport;             // host transport as last seen
   bool transport_resync;               // apply the transport at the next block even unchanged
+  bool restart_pending;                // the engine comes to rest at the next block (activate, reset)
   PedalMidi pedal_midi;                // the MIDI pedal reader's memory
   PedalGlide pedal_glide;              // the pedal's zipper-free spreading of its steps
   bool pedal_moved;                    // the MIDI pedal set the position this block: tell the host
@@ -122,6 +123,13 @@ void clap_plugin_set_value(ClapPlugin* p, uint32_t index, float plain);
 // Takes a restored state staged by the main thread, if one waits and the lock is free.
 // [audio side; realtime-safe]
 void clap_plugin_take_staged(ClapPlugin* p);
+
+// Asks for the engine to come to rest at the start of the next block, once that block has
+// taken a restored state and the editor's gestures. Until a block has sounded, every value that
+// arrives (a host's state, a flush, the editor) is where the engine starts, not a point it
+// glides to from the defaults: a project that opens plays as saved from its first sample.
+// [audio side, or the main thread while inactive; realtime-safe]
+void clap_plugin_restart(ClapPlugin* p);
 
 // Applies the input events of a flush (all at once, no audio) and pushes the gestures and
 // changed values to out (either may be null). [audio side; realtime-safe]

@@ -1,9 +1,9 @@
 // One block, and the flush that carries the same events without audio. The order, for the
 // engine's sake the same as the other formats': a restored state and the editor's gestures at
-// offset 0, the transport at sample 0, then the host's events each at its own offset, the
-// engine running the samples between them (split also at each step of a MIDI pedal's glide),
-// and at the end the pedal's and the outputs' values for the host, all inside the
-// flush-to-zero bracket.
+// offset 0, the engine brought to rest if activation or a reset asked for it, the transport at
+// sample 0, then the host's events each at its own offset, the engine running the samples
+// between them (split also at each step of a MIDI pedal's glide), and at the end the pedal's
+// and the outputs' values for the host, all inside the flush-to-zero bracket.
 //
 // Every event is checked before it is read: a size too small for its type, another space, an
 // unknown or read-only id, a value that is not a number, an address of one voice, all are
@@ -206,6 +206,15 @@ float* output_channel(const clap_process* c) {
   return b.channel_count >= 1 && b.data32 ? b.data32[0] : nullptr;
 }
 
+// The engine at rest from the values it holds, when a restart is pending: its smoothers on their
+// targets rather than gliding to them from what it held before.
+void settle_restart(ClapPlugin* p) {
+  if (!p->restart_pending) return;
+  p->restart_pending = false;
+  engine_reset(&p->engine);
+  pedal_glide_stand(&p->pedal_glide, p->values[PARAM_POSITION]);
+}
+
 // Samples [from, to), in pieces between the steps of a pedal glide.
 void run_engine(ClapPlugin* p, const float* in, float* out, uint32_t from, uint32_t to) {
   PedalGlide* g = &p->pedal_glide;
@@ -236,6 +245,11 @@ void clap_plugin_take_staged(ClapPlugin* p) {
   values_lock_release(&p->values_lock);
 }
 
+void clap_plugin_restart(ClapPlugin* p) {
+  p->restart_pending = true;
+  p->transport_resync = true;
+}
+
 void clap_plugin_flush(ClapPlugin* p, const clap_input_events* in, const clap_output_events* out) {
   const uint32_t saved_fp = platform_fp_enter();
   clap_plugin_take_staged(p);
@@ -253,6 +267,7 @@ int32_t clap_plugin_process(ClapPlugin* p, const clap_process* c) {
   const uint32_t saved_fp = platform_fp_enter();
   clap_plugin_take_staged(p);
   take_gestures(p, c->out_events);
+  settle_restart(p);
   take_transport(p, c->transport);
 
   const float* in = input_channel(c);

@@ -21,7 +21,7 @@ constexpr int32_t EDITOR_MIN_HEIGHT = 480;
 // indices those of the parameter table (0..35).
 struct EditorCallbacks {
   void* user_data;                                   // the adapter's object, first argument below
-  const char* format_name;                           // "vst3" or "lv2"; carried, not interpreted
+  const char* format_name;                           // "vst3", "lv2" or "clap"; carried, not interpreted
   const char* (*get_loader_dir)(void* user_data);    // folder of the browser loader, no trailing separator
   const char* (*get_resources_dir)(void* user_data); // folder of "index.html", UTF-8, no trailing separator
   void (*param_begin)(void* user_data, uint32_t index, float value);  // gesture began [host UI thread]

@@ -14,7 +14,7 @@
 // hexadecimal. Values are never written in decimal, so -0, infinities and NaN cross intact.
 //
 // The preset store keeps the user's presets, one .vstpreset file each in the user's preset
-// folder, shared by both formats and every host. A TEXT is a word, then one space and a JSON
+// folder, shared by every format and every host. A TEXT is a word, then one space and a JSON
 // object where the word takes one (JSON never holds a raw line feed: one message, one line):
 //   request                                    reply
 //   "list"                                     "list {"presets": [ENTRY, ...]}"

@@ -1,6 +1,6 @@
 // The user preset store: the user's own presets, one .vstpreset file each in the user's VST3
 // preset folder for this plug-in (preset_files_user_folder), so that a VST3 host's browser
-// lists them too, and shared by both formats' editors and every host. The page asks through
+// lists them too, and shared by every format's editor and every host. The page asks through
 // "p " messages (page/protocol.js tells the requests and the replies); the store answers each
 // one whole, from the files as they are at that moment, and keeps nothing in between.
 //
@@ -44,7 +44,7 @@ constexpr size_t PRESET_STORE_MAX_NAME = 64;    // UTF-16 units of a name, as th
 struct PresetStore {
   PresetPath folder;
   bool has_folder;     // false: no user folder (HOME unset); list answers empty, changes "io"
-  const char* format;  // "vst3" or "lv2": the state block's "format", the format that saved
+  const char* format;  // "vst3", "lv2" or "clap": the state block's "format", the format that saved
 };
 
 // A store on the user's folder. [any non-audio thread]
@@ -59,6 +59,6 @@ void preset_store_open(PresetStore* store, const PresetPath* folder, const char*
 char* preset_store_answer(const PresetStore* store, const char* request, size_t length);
 
 // The editor's preset handler (EditorMessageHandler::preset_handler): user_data is the
-// format's name ("vst3" or "lv2"), the reply goes back through editor_send_preset.
+// format's name ("vst3", "lv2" or "clap"), the reply goes back through editor_send_preset.
 // [editor thread]
 void preset_store_handle_message(Editor* editor, void* user_data, const char* text);

@@ -1,8 +1,8 @@
-// The plug-in's own state content, shared by both adapters: what a save writes into the
+// The plug-in's own state content, shared by every adapter: what a save writes into the
 // info and parameters maps, and the checks a restore applies before anything changes.
 //
 // "info.map": "id" ("korvo-yawpa"), "version_major", "version_minor", "version_revision",
-// "version_build" (int32), "format" ("vst3" or "lv2"), "platform" ("windows" or "linux",
+// "version_build" (int32), "format" ("vst3", "lv2" or "clap"), "platform" ("windows" or "linux",
 // the platform that saved; nothing reads it) and "sample_rate" (float). "parameters.map":
 // the 32 input parameters' state keys, each -> its plain value as a 4-byte float. Numbers
 // are little-endian; texts carry no terminator.
@@ -24,7 +24,7 @@ struct state_block_copies {
 };
 
 // Fills a->info and a->parameters (the 32 keys in index order) with pointers into *copies,
-// after copying sample_rate and values into it. format is "vst3" or "lv2". a must have been
+// after copying sample_rate and values into it. format is "vst3", "lv2" or "clap". a must have been
 // through state_archive_init. Returns 0, or -1 with errno (ENOMEM, or EINVAL for a null
 // format) when an insertion fails; the caller then calls state_archive_free.
 // [any non-audio thread]

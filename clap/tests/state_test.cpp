@@ -71,48 +71,85 @@ TEST(ClapState, RoundTripInCallsOfAnySize) {
   }
 }
 
-// A restore during processing reaches the engine whole at the next block, which then sounds
-// like an instance started with those values; before that block get_value and a save already
-// give the restored values.
-TEST(ClapState, ARestoreReachesTheEngineAtTheNextBlock) {
-  float values[32];
+// A state that only a mix glide could tell apart from an instance started with it: the mix
+// smoother, gliding from the default 100 % to 80 %, settles a little short of its target and
+// stays there.
+void restored_values(float values[32]) {
   defaults(values);
   values[PARAM_POSITION] = 85;
-  values[PARAM_MIX] = 35;
+  values[PARAM_MIX] = 80;
   values[PARAM_HEEL_SEX] = 10;
-  const std::vector<uint8_t> block = block_with("lv2", values);
+}
+
+// A restore while the plug-in sounds reaches the engine whole at the next block and glides
+// there, as in the other formats, rather than clicking; get_value and a save give the restored
+// values at once.
+TEST(ClapState, ARestoreWhileSoundingGlidesAtTheNextBlock) {
+  float values[32];
+  restored_values(values);
   Instance a;
   a.start();
   Reference r;
   std::vector<float> before(256);
   r.run(test_signal(256), before, 0, 256);
   a.run(test_signal(256));
-  ASSERT_TRUE(load(&a, block));
+  ASSERT_TRUE(load(&a, block_with("lv2", values)));
   EXPECT_EQ(85.0, a.value(PARAM_POSITION));
   float got[32];
   values_of(save(&a), got);
   EXPECT_EQ(0, memcmp(values, got, sizeof got));
-  a.t.plugin->reset(a.t.plugin);
-  const std::vector<float> x = test_signal(1024);
-  const std::vector<float> after = a.run(x);
-  engine_reset(&r.e);
+  const std::vector<float> x = test_signal(4096, 256);
   for (uint32_t i = 0; i < 32; ++i) r.set(i, values[i]);
   std::vector<float> want(x.size());
   r.run(x, want, 0, x.size());
-  EXPECT_TRUE(same_bits(want, after));
-  // Restored before activation: taken at activation, as if the instance started with them.
-  Reference started(48000, values);
-  started.run(x, want, 0, x.size());
-  Instance b;
-  clap_test_host_init(&b.host);
-  ASSERT_TRUE(test_plugin_create(&b.t, &b.host));
-  input_events_init(&b.in);
-  output_events_init(&b.out);
-  ASSERT_TRUE(load(&b, block));
-  ASSERT_TRUE(b.t.plugin->activate(b.t.plugin, 48000, 1, 8192));
-  b.active = true;
-  ASSERT_TRUE(b.t.plugin->start_processing(b.t.plugin));
-  EXPECT_TRUE(same_bits(want, b.run(x)));
+  EXPECT_TRUE(same_bits(want, a.run(x)));
+}
+
+// Until a block has sounded since activation or a reset, a restored state is where the engine
+// starts: the project sounds as saved from its first sample, bit for bit an instance started
+// with those values. Hosts restore before activating, or after it (and may flush in between),
+// before the first block.
+TEST(ClapState, ARestoreBeforeTheFirstBlockIsWhereTheEngineStarts) {
+  float values[32];
+  restored_values(values);
+  const std::vector<uint8_t> block = block_with("clap", values);
+  const std::vector<float> x = test_signal(48000);
+  std::vector<float> started(x.size());
+  Reference(48000, values).run(x, started, 0, x.size());
+  enum When { BEFORE_ACTIVATION, AFTER_ACTIVATION, AFTER_ACTIVATION_AND_FLUSH };
+  for (When when : {BEFORE_ACTIVATION, AFTER_ACTIVATION, AFTER_ACTIVATION_AND_FLUSH}) {
+    Instance b;
+    clap_test_host_init(&b.host);
+    ASSERT_TRUE(test_plugin_create(&b.t, &b.host));
+    input_events_init(&b.in);
+    output_events_init(&b.out);
+    if (when == BEFORE_ACTIVATION) {
+      ASSERT_TRUE(load(&b, block));
+    }
+    ASSERT_TRUE(b.t.plugin->activate(b.t.plugin, 48000, 1, 8192));
+    b.active = true;
+    if (when != BEFORE_ACTIVATION) {
+      ASSERT_TRUE(load(&b, block));
+    }
+    if (when == AFTER_ACTIVATION_AND_FLUSH) b.t.params->flush(b.t.plugin, &b.in.face, &b.out.face);
+    ASSERT_TRUE(b.t.plugin->start_processing(b.t.plugin));
+    EXPECT_TRUE(same_bits(started, b.run(x))) << when;
+  }
+  // After a reset: the engine rests on the restored values, its bands where the last block
+  // left them, as the engine does when it is reset after taking them.
+  Instance a;
+  a.start();
+  Reference r;
+  std::vector<float> before(256);
+  r.run(test_signal(256), before, 0, 256);
+  a.run(test_signal(256));
+  a.t.plugin->reset(a.t.plugin);
+  ASSERT_TRUE(load(&a, block));
+  for (uint32_t i = 0; i < 32; ++i) r.set(i, values[i]);
+  engine_reset(&r.e);
+  std::vector<float> want(x.size());
+  r.run(x, want, 0, x.size());
+  EXPECT_TRUE(same_bits(want, a.run(x)));
 }
 
 TEST(ClapState, StoredValuesAreConditionedLikeHostValues) {

@@ -268,7 +268,9 @@ TEST_F(X11Ui, AtAScaleOfTwoTheSizesDoubleAndThePageFillsThem) {
     }
   }
   difference /= 500.0 * 480 * 3;
-  EXPECT_LT(difference, 8.0) << "the page at scale 2, halved, against the page at 1 (mean of 255)";
+  // Measured: about 4.6 with the scale, 7.2 when the editor is not told it (the window's
+  // sizes still double): the bound lies between.
+  EXPECT_LT(difference, 6.0) << "the page at scale 2, halved, against the page at 1 (mean of 255)";
   // At 150 %, rounded up: 677 * 1.5 = 1015.5 gives 1016, so that the page has its 677 rows.
   const float one_and_a_half = 1.5f;
   const std::vector<LV2_Options_Option> more = scale_options(&one_and_a_half, sizeof one_and_a_half, LV2_ATOM__Float);

@@ -70,11 +70,13 @@ sox -V1 "$signal" "$out/padded.wav" pad 0.5 0
 "$yawpa_render" "$out/padded.wav" "$out/engine_padded.wav" "${wah[@]}" >/dev/null
 sox -V1 "$out/engine_padded.wav" "$out/engine.wav" trim 24000s
 # Equal within rounding: Qtractor's cycles split the input where the engine's single pass
-# does not, and a settled smoother sits an ulp off where a reset one sits on the value. A
-# setting one step away (position 31 for 30) is some 60 times this far off.
-"$tools/recording_match" "$out/render/wah.wav" "$out/engine.wav" 2048 1e-4
+# does not (both formats measure 2e-7). A plug-in that glided to its values from the defaults
+# instead of starting on them is some ten times this far off (its mix settles short), and a
+# setting one step away (position 31 for 30) some 600 times.
+"$tools/recording_match" "$out/render/wah.wav" "$out/engine.wav" 2048 1e-5
 # The wah is no pass-through,
 "$tools/recording_match" "$out/render/wah.wav" "$signal" 2048 0.1 apart
-# and with the plug-in bypassed its track passes the input on untouched.
-"$tools/recording_match" "$out/render/bypassed.wav" "$signal" 2048 1e-6
+# and with the plug-in bypassed its track passes the input on untouched, bit for bit (a bypass
+# still fading in from the defaults leaves 4e-7).
+"$tools/recording_match" "$out/render/bypassed.wav" "$signal" 2048 1e-12
 echo "Qtractor ran the $type plug-in: the wah's track is the engine's, the bypassed track the input"

@@ -6,8 +6,8 @@
 # given, on a mono bus of its own, monitored, so that what comes in passes through the plug-in
 # and out while the transport stands still. A JACK client of ours (jack_render) plays the file
 # into every track's bus, after half a second of silence (Qtractor runs a CLAP plug-in only
-# once its track's input is connected, and a plug-in that restored its values then glides to
-# them), and records every bus's output.
+# once its track's input is connected: the silence keeps the file clear of that moment), and
+# records every bus's output.
 #
 # usage: qtractor_render.sh OUT_DIR TOOLS_DIR SIGNAL.wav TYPE FOLDER FILE INDEX LABEL TRACK...
 #   TOOLS_DIR  holds jack_render and libyawpa_alsa_seq_standin.so

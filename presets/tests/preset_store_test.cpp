@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -221,6 +222,57 @@ TEST_F(PresetStoreTest, SavedFilesAreVst3PresetsOfThisPluginWithTheValuesAndBypa
   EXPECT_EQ(values[PARAM_BYPASS], 0.0f);
   const std::string info(reinterpret_cast<const char*>(file.info.data), file.info.size);
   EXPECT_NE(info.find("Held"), std::string::npos) << info;
+}
+
+// One folder for every format's editor: a preset saved in one is listed, with its values, in
+// every other, and its state block says which format saved it.
+TEST_F(PresetStoreTest, EveryFormatListsThePresetsOfTheOthers) {
+  const struct {
+    const char* format;
+    const char* name;
+    double mix;
+  } saves[] = {{"vst3", "From VST3", 11}, {"lv2", "From LV2", 22}, {"clap", "From CLAP", 33}};
+  PresetPath path{};
+  const auto native = folder_.native();
+  native.copy(path.text, native.size());
+  path.length = native.size();
+  for (const auto& k : saves) {
+    PresetStore store{};
+    preset_store_open(&store, &path, k.format);
+    const std::string request = save(std::string("\"") + k.name + "\"", false, values_json({{PARAM_MIX, k.mix}}));
+    char* reply = preset_store_answer(&store, request.data(), request.size());
+    ASSERT_NE(reply, nullptr) << k.format;
+    EXPECT_EQ(std::string(reply).rfind("saved ", 0), 0u) << reply;
+    std::free(reply);
+  }
+  for (const auto& lister : saves) {
+    PresetStore store{};
+    preset_store_open(&store, &path, lister.format);
+    char* reply = preset_store_answer(&store, "list", 4);
+    ASSERT_NE(reply, nullptr);
+    const std::string list = reply;
+    std::free(reply);
+    EXPECT_EQ(list.find("unusable"), std::string::npos) << lister.format << ": " << list;
+    for (const auto& k : saves) {
+      const size_t at = list.find(std::string("{\"id\": \"") + k.name + ".vstpreset\"");
+      ASSERT_NE(at, std::string::npos) << lister.format << " lists no " << k.name << ": " << list;
+      char mix[32];
+      std::snprintf(mix, sizeof mix, "\"mix\": %g", k.mix);
+      EXPECT_NE(list.find(mix, at), std::string::npos) << lister.format << ", " << k.name << ": " << list;
+    }
+  }
+  for (const auto& k : saves) {
+    std::ifstream in(folder_ / (std::string(k.name) + ".vstpreset"), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    VstPresetFile file{};
+    ASSERT_EQ(vstpreset_read(bytes.data(), bytes.size(), kClass, &file), VSTPRESET_OK) << k.name;
+    state_archive a;
+    ASSERT_EQ(state_archive_load(&a, file.comp.data, file.comp.size), 0) << k.name;
+    uint64_t length = 0;
+    const void* format = state_map_find(a.info, "format", 6, &length);
+    EXPECT_EQ(format ? std::string(static_cast<const char*>(format), length) : "<missing>", k.format);
+    state_archive_free(&a);
+  }
 }
 
 TEST_F(PresetStoreTest, RefusesNamesThatAreNoFileOnSomePlatform) {

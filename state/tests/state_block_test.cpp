@@ -43,7 +43,7 @@ std::string info_value(const state_archive& a, const char* key) {
 
 TEST(StateBlockSave, WritesTheInfoAndAllParameters) {
   const std::vector<float> values = distinct_values();
-  for (const char* format : {"vst3", "lv2"}) {
+  for (const char* format : {"vst3", "lv2", "clap"}) {
     std::string block = saved(format, 44100.0f, values);
     state_archive a;
     ASSERT_EQ(state_archive_load(&a, block.data(), block.size()), 0);
