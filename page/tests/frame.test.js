@@ -111,14 +111,16 @@ test.describe("the outputs are drawn in the next frame, and only what changed", 
   test("once the modulated position stops coming, the picture goes back to the pedal's own", async ({editor}) => {
     const readout = editor.page.locator("#formant-readout");
     await deliverAll(editor, outputs({mod: 50}));  // the pedal's default: the same picture
-    await frames(editor.page);
+    await settled(editor.page);
     const atRest = await readout.textContent();
+    // Shown for a moment only (until it goes stale), so watched at every frame.
+    const shows = (text) => editor.page.waitForFunction((t) => document.querySelector("#formant-readout").textContent !== t, text);
     await deliverAll(editor, outputs({mod: 100}));
-    await expect(readout).not.toHaveText(atRest);
+    await shows(atRest);
     // No message, no control touched: the modulated position goes stale and gives way.
     await expect(readout).toHaveText(atRest, {timeout: 2000});
     // The same position sent again after that is fresh again, and shows.
     await deliverAll(editor, outputs({mod: 100}));
-    await expect(readout).not.toHaveText(atRest);
+    await shows(atRest);
   });
 });
