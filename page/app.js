@@ -86,7 +86,6 @@
 
   // What each picture shows, besides the settings (which redraw it when they change).
   function responseInputs() { return [Math.fround(pedalPosition())]; }
-  function lfoDotInputs() { return [live.phase, live.lfo]; }
 
   function drawResponse(ctx, w, h) {
     var f = YawpaTuning.formants(responseInputs()[0]);
@@ -106,7 +105,12 @@
     YawpaPictures.drawLfo(ctx, w, h, lfoCycle);
   }
 
-  function drawLfoDot(ctx, w, h) { return YawpaPictures.drawLfoDot(ctx, w, h, live.phase, live.lfo); }
+  // The LFO's dot, the mark that moves on its picture.
+  var lfoDot = {
+    inputs: function () { return [live.phase, live.lfo]; },
+    box: function (w, h) { return YawpaPictures.lfoDotBox(w, h, live.phase, live.lfo); },
+    draw: function (ctx, w, h) { YawpaPictures.drawLfoDot(ctx, w, h, live.phase, live.lfo); },
+  };
 
   // Which picture a setting feeds: the formants come from the pedal and the vocal settings,
   // the LFO's cycle from its own settings; the rest (mix, bypass, the envelope) draw neither.
@@ -217,10 +221,11 @@
       c.onChange = controlChanged;
       controlChanged(c);
     });
-    formantReadout = YawpaFrame.part(drawFormantReadout, READOUT_MS);
+    // The readout after the picture that marks it: drawn in the same frame when it is due.
     response = YawpaPictures.canvasPicture($("response"), drawResponse, responseInputs, {every: OUTPUT_MS});
+    formantReadout = YawpaFrame.part(drawFormantReadout, READOUT_MS);
     lfoShape = YawpaPictures.canvasPicture($("lfo-shape"), drawLfo, null,
-                                           {every: OUTPUT_MS, mark: {inputs: lfoDotInputs, draw: drawLfoDot}});
+                                           {every: OUTPUT_MS, mark: lfoDot});
     modBand = YawpaFrame.part(drawModBand, OUTPUT_MS);
     lfoReadouts = YawpaFrame.part(drawLfoReadouts, READOUT_MS);
     envMeter = YawpaFrame.part(drawEnvMeter, OUTPUT_MS);

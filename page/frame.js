@@ -120,15 +120,16 @@ var YawpaFrame = (function () {
     text: text,
     attribute: attribute,
     property: property,
-    // Numbers read by eye change at most this often (ms): followed at the outputs' 30 a second
-    // they only flicker, and each change costs the page a layout and a repaint of its own.
-    READOUT_MS: 100,
     // What moves with the outputs (the pictures, the marks, the meters) is drawn at most this
     // often (ms): about 15 times a second, every other value of a host that sends 30, a
     // steady step. Each frame costs the Linux editor's WebKit a few tenths of a percent of a
     // core whatever it changes; 20 a second measured no better than 30 and gave an uneven
     // step against 30 a second.
     OUTPUT_MS: 66,
+    // Numbers read by eye change at most this often (ms), about 7 times a second: followed
+    // at the outputs' rate they only flicker. Twice the outputs' pace, so that they change
+    // in the outputs' frames and bring none of their own.
+    READOUT_MS: 132,
     frames: function () { return frames; },
     // Whether a part waits to be drawn (a paced one for its time), for whoever measures.
     pending: function () { return parts.some(function (p) { return p.marked; }); },

@@ -49,6 +49,13 @@ var YawpaPictures = (function () {
     return right > x && bottom > y ? {x: x, y: y, w: right - x, h: bottom - y} : null;
   }
 
+  // The smallest box holding both (either may be null).
+  function union(a, b) {
+    if (!a || !b) return a || b;
+    var x = Math.min(a.x, b.x), y = Math.min(a.y, b.y);
+    return {x: x, y: y, w: Math.max(a.x + a.w, b.x + b.w) - x, h: Math.max(a.y + a.h, b.y + b.h) - y};
+  }
+
   function sameList(a, b) {
     if (!a || a.length !== b.length) return false;
     for (var i = 0; i < a.length; ++i) if (!Object.is(a[i], b[i])) return false;
@@ -64,10 +71,11 @@ var YawpaPictures = (function () {
   //
   // options.every: update()'s pace (YawpaFrame.part's every); redraw() is drawn at once.
   // options.mark, for a picture where only a small mark moves with the outputs (a dot on a curve
-  // that stays): {inputs(), draw(ctx, w, h)}, its draw returning the box it covered
-  // ({x, y, w, h}, CSS pixels) or null. The rest of the picture is kept in a canvas of its
-  // own; a frame in which only the mark's inputs changed puts the rest back under the old
-  // box and draws the mark anew, so that the page repaints two small boxes, not the canvas.
+  // that stays): {inputs(), box(w, h), draw(ctx, w, h)}, box giving the box the mark covers
+  // ({x, y, w, h}, CSS pixels) or null for none. The rest of the picture is kept in a canvas
+  // of its own; a frame in which only the mark's inputs changed puts the rest back under the
+  // old and the new box and draws the mark anew, so that the page repaints a small box, not
+  // the canvas.
   // WebKit's software path repaints and hands over the bounds of all that changed in a
   // frame unless the changes cover under a quarter of them: a whole canvas repainted each
   // frame far from the other moving parts makes the whole panel's middle the frame's cost.
@@ -94,18 +102,22 @@ var YawpaPictures = (function () {
       rest.height = canvas.height;
       rest.getContext("2d").drawImage(canvas, 0, 0);
       picture.markBox = null;
-      paintMark(ctx, w, h, ratio);
+      paintMark(ctx, w, h, ratio);  // on the whole picture: puts back only the mark's box
     }
-    // The mark alone: the rest back under its old box, then the mark where it is now.
+    // The mark alone: the rest back under the box that holds its old and its new place (one
+    // box: WebKit paints a frame's changes as one box once they are more than ten), then the
+    // mark where it is now.
     function paintMark(ctx, w, h, ratio) {
-      var old = picture.markBox;
-      if (old) {
+      var now = devicePixels(mark.box(w, h), ratio, canvas);
+      var both = union(picture.markBox, now);
+      if (both) {
         ctx.setTransform(1, 0, 0, 1, 0, 0);
-        ctx.clearRect(old.x, old.y, old.w, old.h);
-        ctx.drawImage(picture.rest, old.x, old.y, old.w, old.h, old.x, old.y, old.w, old.h);
+        ctx.clearRect(both.x, both.y, both.w, both.h);
+        ctx.drawImage(picture.rest, both.x, both.y, both.w, both.h, both.x, both.y, both.w, both.h);
       }
       ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
-      picture.markBox = devicePixels(mark.draw(ctx, w, h), ratio, canvas);
+      if (now) mark.draw(ctx, w, h);
+      picture.markBox = now;
     }
     function paint() {
       var now = inputs ? inputs() : [];
@@ -243,19 +255,28 @@ var YawpaPictures = (function () {
     }
   }
 
-  // The dot at the LFO's phase (across) and output (up); the box it covers, or null when
-  // either is not known.
-  function drawLfoDot(ctx, w, h, phase, out) {
+  // The dot at the LFO's phase (across) and output (up): its centre and radius, or null
+  // when either is not known.
+  function lfoDot(w, h, phase, out) {
     if (!(phase === phase && out === out)) return null;
-    var s = lfoScale(h), r = 3.5 * unit();
-    var x = Math.max(0, Math.min(1, phase)) * w, y = s.mid - Math.max(-1, Math.min(1, out)) * s.scale;
+    var s = lfoScale(h);
+    return {x: Math.max(0, Math.min(1, phase)) * w, y: s.mid - Math.max(-1, Math.min(1, out)) * s.scale, r: 3.5 * unit()};
+  }
+
+  function lfoDotBox(w, h, phase, out) {
+    var d = lfoDot(w, h, phase, out);
+    return d && {x: d.x - d.r, y: d.y - d.r, w: 2 * d.r, h: 2 * d.r};
+  }
+
+  function drawLfoDot(ctx, w, h, phase, out) {
+    var d = lfoDot(w, h, phase, out);
+    if (!d) return;
     ctx.fillStyle = colour("--text");
     ctx.beginPath();
-    ctx.arc(x, y, r, 0, 2 * Math.PI);
+    ctx.arc(d.x, d.y, d.r, 0, 2 * Math.PI);
     ctx.fill();
-    return {x: x - r, y: y - r, w: 2 * r, h: 2 * r};
   }
 
   return {canvasPicture: canvasPicture, restyle: restyle, drawResponse: drawResponse, drawLfo: drawLfo,
-          drawLfoDot: drawLfoDot};
+          lfoDotBox: lfoDotBox, drawLfoDot: drawLfoDot};
 })();
