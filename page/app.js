@@ -14,6 +14,7 @@
   var live = {mod: NaN, modTime: 0, phase: NaN, lfo: NaN, env: NaN};
   var response, lfoShape, pedal, modBand, lfoReadouts, envMeter, formantReadout;
   var READOUT_MS = YawpaFrame.READOUT_MS;  // numbers read by eye change at most this often
+  var OUTPUT_MS = YawpaFrame.OUTPUT_MS;    // what moves with the outputs, at most this often
   var lfoCycle = null;  // the LFO's cycle for its picture; null: computed again at the next paint
   var modExpiry = 0;    // the timer that gives the pedal's own position back to the picture
 
@@ -85,7 +86,6 @@
 
   // What each picture shows, besides the settings (which redraw it when they change).
   function responseInputs() { return [Math.fround(pedalPosition())]; }
-  function lfoInputs() { return [live.phase, live.lfo]; }
 
   function drawResponse(ctx, w, h) {
     var f = YawpaTuning.formants(responseInputs()[0]);
@@ -99,10 +99,18 @@
         f ? "F1 " + hz(f.cutoff[0]) + "  \u00b7  F2 " + hz(f.cutoff[1]) + "  \u00b7  F3 " + hz(f.cutoff[2]) : "");
   }
 
+  // The cycle changes with the LFO's settings (a redraw), the dot with its outputs.
   function drawLfo(ctx, w, h) {
     if (!lfoCycle) lfoCycle = YawpaTuning.lfoCycle(LFO_POINTS);
-    YawpaPictures.drawLfo(ctx, w, h, lfoCycle, live.phase, live.lfo);
+    YawpaPictures.drawLfo(ctx, w, h, lfoCycle);
   }
+
+  // The LFO's dot, the mark that moves on its picture.
+  var lfoDot = {
+    inputs: function () { return [live.phase, live.lfo]; },
+    box: function (w, h) { return YawpaPictures.lfoDotBox(w, h, live.phase, live.lfo); },
+    draw: function (ctx, w, h) { YawpaPictures.drawLfoDot(ctx, w, h, live.phase, live.lfo); },
+  };
 
   // Which picture a setting feeds: the formants come from the pedal and the vocal settings,
   // the LFO's cycle from its own settings; the rest (mix, bypass, the envelope) draw neither.
@@ -213,12 +221,14 @@
       c.onChange = controlChanged;
       controlChanged(c);
     });
+    // The readout after the picture that marks it: drawn in the same frame when it is due.
+    response = YawpaPictures.canvasPicture($("response"), drawResponse, responseInputs, {every: OUTPUT_MS});
     formantReadout = YawpaFrame.part(drawFormantReadout, READOUT_MS);
-    response = YawpaPictures.canvasPicture($("response"), drawResponse, responseInputs);
-    lfoShape = YawpaPictures.canvasPicture($("lfo-shape"), drawLfo, lfoInputs);
-    modBand = YawpaFrame.part(drawModBand);
+    lfoShape = YawpaPictures.canvasPicture($("lfo-shape"), drawLfo, null,
+                                           {every: OUTPUT_MS, mark: lfoDot});
+    modBand = YawpaFrame.part(drawModBand, OUTPUT_MS);
     lfoReadouts = YawpaFrame.part(drawLfoReadouts, READOUT_MS);
-    envMeter = YawpaFrame.part(drawEnvMeter);
+    envMeter = YawpaFrame.part(drawEnvMeter, OUTPUT_MS);
     showWhatApplies();
     watchPixelRatio();
     YawpaKeys.start();

@@ -139,7 +139,7 @@ var YawpaEnvMeter = (function () {
     YAWPA_PARAMS.forEach(function (p) { P[p.key] = p; });
     var root = document.getElementById("env-level");
     meter = {root: root, text: root.querySelector(".env-level-text")};
-    meterPart = YawpaFrame.part(showMeter);  // outputs draw in the next animation frame
+    meterPart = YawpaFrame.part(showMeter, YawpaFrame.OUTPUT_MS);  // outputs draw in an animation frame
     textPart = YawpaFrame.part(showText, YawpaFrame.READOUT_MS);
     shape = YawpaPictures.canvasPicture(document.getElementById("env-shape"), drawShape);
     showMeter();

@@ -18,6 +18,10 @@ var YawpaFrame = (function () {
   var parts = [];
   var queued = false;
   var frames = 0;  // frames that drew at least one part, for whoever measures
+  // A paced part due within this many milliseconds is drawn in the frame that runs now:
+  // parts with the same pace then share their frames instead of each bringing its own (a
+  // frame costs the Linux editor about as much for a small change as for a large one).
+  var SLACK_MS = 10;
 
   function schedule() {
     if (queued || document.hidden) return;
@@ -31,8 +35,12 @@ var YawpaFrame = (function () {
     var drew = false;
     var now = performance.now();
     parts.forEach(function (p) {
-      if (!p.marked || p.timer) return;  // a paced part waits for its time
+      if (!p.marked) return;
+      if (!p.atOnce && now - p.last < p.every - SLACK_MS) return wake(p);  // waits for its time
+      if (p.timer) clearTimeout(p.timer);
+      p.timer = 0;
       p.marked = false;  // before drawing: a part may mark itself (or another) for the next frame
+      p.atOnce = false;
       p.last = now;
       p.draw();
       drew = true;
@@ -40,16 +48,28 @@ var YawpaFrame = (function () {
     if (drew) ++frames;
   }
 
+  // A marked part's next frame: the next one when it is due, else one when it will be (a
+  // timer may fire a little early: it is set again).
+  function wake(p) {
+    var wait = p.last + p.every - SLACK_MS - performance.now();
+    if (wait <= 0) return schedule();
+    if (!p.timer) p.timer = setTimeout(function () { p.timer = 0; wake(p); }, wait);
+  }
+
   // every: for a part that need not follow each frame (a number read by eye is read at a
   // few changes a second at most), the milliseconds it waits at least between two draws; a
-  // mark within them is drawn when they are over.
+  // mark within them is drawn when they are over, in the first frame that runs then.
+  // markAtOnce: drawn in the next frame whatever the pace (a change the user makes).
   function part(draw, every) {
-    var p = {draw: draw, marked: false, every: every || 0, last: -Infinity, timer: 0};
+    var p = {draw: draw, marked: false, atOnce: false, every: every || 0, last: -Infinity, timer: 0};
     p.mark = function () {
       p.marked = true;
-      var wait = p.last + p.every - performance.now();
-      if (wait <= 0) return schedule();
-      if (!p.timer) p.timer = setTimeout(function () { p.timer = 0; schedule(); }, wait);
+      wake(p);
+    };
+    p.markAtOnce = function () {
+      p.marked = true;
+      p.atOnce = true;
+      schedule();
     };
     parts.push(p);
     return p;
@@ -71,8 +91,20 @@ var YawpaFrame = (function () {
     return true;
   }
 
+  // The text is the one text node of an inline box of its own inside the element, made at
+  // the first write. WebKit repaints the whole section around a block whose own text
+  // changed (the formants' 577 by 175 pixels for a new readout), but only the line when the
+  // text of an inline inside it changes.
   function text(element, value) {
-    if (changed(element, "text", value)) element.textContent = value;
+    if (!changed(element, "text", value)) return;
+    var record = shown.get(element);
+    var box = record.line && record.line.parentNode;
+    if (!box || box.parentNode !== element) {
+      box = document.createElement("span");
+      record.line = box.appendChild(document.createTextNode(""));
+      element.replaceChildren(box);
+    }
+    record.line.data = value;
   }
 
   function attribute(element, name, value) {
@@ -88,9 +120,16 @@ var YawpaFrame = (function () {
     text: text,
     attribute: attribute,
     property: property,
-    // Numbers read by eye change at most this often (ms): followed at the outputs' 30 a second
-    // they only flicker, and each change costs the page a layout and a repaint of its own.
-    READOUT_MS: 100,
+    // What moves with the outputs (the pictures, the marks, the meters) is drawn at most this
+    // often (ms): about 15 times a second, every other value of a host that sends 30, a
+    // steady step. Each frame costs the Linux editor's WebKit a few tenths of a percent of a
+    // core whatever it changes; 20 a second measured no better than 30 and gave an uneven
+    // step against 30 a second.
+    OUTPUT_MS: 66,
+    // Numbers read by eye change at most this often (ms), about 7 times a second: followed
+    // at the outputs' rate they only flicker. Twice the outputs' pace, so that they change
+    // in the outputs' frames and bring none of their own.
+    READOUT_MS: 132,
     frames: function () { return frames; },
     // Whether a part waits to be drawn (a paced one for its time), for whoever measures.
     pending: function () { return parts.some(function (p) { return p.marked; }); },

@@ -160,7 +160,7 @@ var YawpaModulation = (function () {
     // the heel it would read as the heel's.
     c.root.insertBefore(readout, c.valueText.nextSibling);
     view = {root: c.root, band: band, readout: readout};
-    part = YawpaFrame.part(show);
+    part = YawpaFrame.part(show, YawpaFrame.OUTPUT_MS);
     numberPart = YawpaFrame.part(showNumber, YawpaFrame.READOUT_MS);
     s.position = c.value;
     lfoChanged();
@@ -183,7 +183,7 @@ var YawpaModulation = (function () {
     control: function (key, v) {
       if (!view || !takes[key]) return;
       takes[key](v);
-      part.mark();
+      part.markAtOnce();
     },
     // An output arrived from the editor.
     output: function (key, v) {

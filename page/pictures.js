@@ -39,6 +39,23 @@ var YawpaPictures = (function () {
     return s.colours[name];
   }
 
+  // A box in CSS pixels as the whole device pixels it touches, a pixel more all round for
+  // the antialiased edge, within the canvas; null for none.
+  function devicePixels(box, ratio, canvas) {
+    if (!box) return null;
+    var x = Math.max(0, Math.floor(box.x * ratio) - 1), y = Math.max(0, Math.floor(box.y * ratio) - 1);
+    var right = Math.min(canvas.width, Math.ceil((box.x + box.w) * ratio) + 1);
+    var bottom = Math.min(canvas.height, Math.ceil((box.y + box.h) * ratio) + 1);
+    return right > x && bottom > y ? {x: x, y: y, w: right - x, h: bottom - y} : null;
+  }
+
+  // The smallest box holding both (either may be null).
+  function union(a, b) {
+    if (!a || !b) return a || b;
+    var x = Math.min(a.x, b.x), y = Math.min(a.y, b.y);
+    return {x: x, y: y, w: Math.max(a.x + a.w, b.x + b.w) - x, h: Math.max(a.y + a.h, b.y + b.h) - y};
+  }
+
   function sameList(a, b) {
     if (!a || a.length !== b.length) return false;
     for (var i = 0; i < a.length; ++i) if (!Object.is(a[i], b[i])) return false;
@@ -51,31 +68,77 @@ var YawpaPictures = (function () {
   // list says (new settings, size or pixel ratio). The backing store is the shown size times
   // the pixel ratio, never larger; the shown size is taken when the resize observer reports
   // it, so a paint reads no layout. draw(ctx, w, h) works in CSS pixels.
-  function canvasPicture(canvas, draw, inputs) {
-    var picture = {canvas: canvas, width: 0, height: 0, painted: null, forced: true, ctx: null};
-    function paint() {
-      var now = inputs ? inputs() : [];
-      if (!picture.forced && sameList(picture.painted, now)) return;
-      var ratio = window.devicePixelRatio || 1;
-      var w = picture.width, h = picture.height;
-      if (!w || !h) return;  // not shown: painted when it gets a size
-      picture.forced = false;
-      picture.painted = now;
+  //
+  // options.every: update()'s pace (YawpaFrame.part's every); redraw() is drawn at once.
+  // options.mark, for a picture where only a small mark moves with the outputs (a dot on a curve
+  // that stays): {inputs(), box(w, h), draw(ctx, w, h)}, box giving the box the mark covers
+  // ({x, y, w, h}, CSS pixels) or null for none. The rest of the picture is kept in a canvas
+  // of its own; a frame in which only the mark's inputs changed puts the rest back under the
+  // old and the new box and draws the mark anew, so that the page repaints a small box, not
+  // the canvas.
+  // WebKit's software path repaints and hands over the bounds of all that changed in a
+  // frame unless the changes cover under a quarter of them: a whole canvas repainted each
+  // frame far from the other moving parts makes the whole panel's middle the frame's cost.
+  function canvasPicture(canvas, draw, inputs, options) {
+    var mark = options && options.mark;
+    var picture = {canvas: canvas, width: 0, height: 0, painted: null, forced: true, ctx: null,
+                   rest: null, markPainted: null, markBox: null};
+    function context(w, h, ratio) {
       var pw = Math.round(w * ratio), ph = Math.round(h * ratio);
       if (canvas.width !== pw || canvas.height !== ph) {
         canvas.width = pw;
         canvas.height = ph;
       }
-      var ctx = picture.ctx || (picture.ctx = canvas.getContext("2d"));
+      return picture.ctx || (picture.ctx = canvas.getContext("2d"));
+    }
+    // The whole picture, the rest kept apart when a mark moves on it.
+    function paintAll(ctx, w, h, ratio) {
       ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
       ctx.clearRect(0, 0, w, h);
       draw(ctx, w, h);
+      if (!mark) return;
+      var rest = picture.rest || (picture.rest = document.createElement("canvas"));
+      rest.width = canvas.width;
+      rest.height = canvas.height;
+      rest.getContext("2d").drawImage(canvas, 0, 0);
+      picture.markBox = null;
+      paintMark(ctx, w, h, ratio);  // on the whole picture: puts back only the mark's box
     }
-    var part = YawpaFrame.part(paint);
+    // The mark alone: the rest back under the box that holds its old and its new place (one
+    // box: WebKit paints a frame's changes as one box once they are more than ten), then the
+    // mark where it is now.
+    function paintMark(ctx, w, h, ratio) {
+      var now = devicePixels(mark.box(w, h), ratio, canvas);
+      var both = union(picture.markBox, now);
+      if (both) {
+        ctx.setTransform(1, 0, 0, 1, 0, 0);
+        ctx.clearRect(both.x, both.y, both.w, both.h);
+        ctx.drawImage(picture.rest, both.x, both.y, both.w, both.h, both.x, both.y, both.w, both.h);
+      }
+      ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+      if (now) mark.draw(ctx, w, h);
+      picture.markBox = now;
+    }
+    function paint() {
+      var now = inputs ? inputs() : [];
+      var markNow = mark ? mark.inputs() : [];
+      var whole = picture.forced || !sameList(picture.painted, now);
+      if (!whole && sameList(picture.markPainted, markNow)) return;
+      var ratio = window.devicePixelRatio || 1;
+      var w = picture.width, h = picture.height;
+      if (!w || !h) return;  // not shown: painted when it gets a size
+      picture.forced = false;
+      picture.painted = now;
+      picture.markPainted = markNow;
+      var ctx = context(w, h, ratio);
+      if (whole) paintAll(ctx, w, h, ratio);
+      else paintMark(ctx, w, h, ratio);
+    }
+    var part = YawpaFrame.part(paint, options && options.every);
     picture.update = part.mark;
     picture.redraw = function () {
       picture.forced = true;
-      part.mark();
+      part.markAtOnce();
     };
     // The observer runs after layout, so the size read here costs no layout of its own.
     new ResizeObserver(function () {
@@ -165,9 +228,13 @@ var YawpaPictures = (function () {
     }
   }
 
-  function drawLfo(ctx, w, h, cycle, phase, out) {
+  // The LFO's picture: its cycle on the centre line, and a dot at its phase and output that
+  // moves on it (drawn by drawLfoDot).
+  function lfoScale(h) { return {mid: h / 2, scale: h / 2 - 3 * unit()}; }  // +-1 of travel fills the height
+
+  function drawLfo(ctx, w, h, cycle) {
     var u = unit();
-    var mid = h / 2, scale = h / 2 - 3 * u;  // +-1 of position travel fills the height
+    var mid = lfoScale(h).mid, scale = lfoScale(h).scale;
     ctx.strokeStyle = colour("--grid");
     ctx.lineWidth = Math.max(1, u);
     ctx.beginPath();
@@ -186,14 +253,30 @@ var YawpaPictures = (function () {
       ctx.lineWidth = 2 * u;
       ctx.stroke();
     }
-    if (phase === phase && out === out) {
-      var x = Math.max(0, Math.min(1, phase)) * w;
-      ctx.fillStyle = colour("--text");
-      ctx.beginPath();
-      ctx.arc(x, mid - Math.max(-1, Math.min(1, out)) * scale, 3.5 * u, 0, 2 * Math.PI);
-      ctx.fill();
-    }
   }
 
-  return {canvasPicture: canvasPicture, restyle: restyle, drawResponse: drawResponse, drawLfo: drawLfo};
+  // The dot at the LFO's phase (across) and output (up): its centre and radius, or null
+  // when either is not known.
+  function lfoDot(w, h, phase, out) {
+    if (!(phase === phase && out === out)) return null;
+    var s = lfoScale(h);
+    return {x: Math.max(0, Math.min(1, phase)) * w, y: s.mid - Math.max(-1, Math.min(1, out)) * s.scale, r: 3.5 * unit()};
+  }
+
+  function lfoDotBox(w, h, phase, out) {
+    var d = lfoDot(w, h, phase, out);
+    return d && {x: d.x - d.r, y: d.y - d.r, w: 2 * d.r, h: 2 * d.r};
+  }
+
+  function drawLfoDot(ctx, w, h, phase, out) {
+    var d = lfoDot(w, h, phase, out);
+    if (!d) return;
+    ctx.fillStyle = colour("--text");
+    ctx.beginPath();
+    ctx.arc(d.x, d.y, d.r, 0, 2 * Math.PI);
+    ctx.fill();
+  }
+
+  return {canvasPicture: canvasPicture, restyle: restyle, drawResponse: drawResponse, drawLfo: drawLfo,
+          lfoDotBox: lfoDotBox, drawLfoDot: drawLfoDot};
 })();

@@ -95,6 +95,36 @@ test.describe("the outputs are drawn in the next frame, and only what changed", 
     expect((await counts(editor.page)).paints).toEqual({"response": 1});
   });
 
+  test("outputs that change at every frame are drawn at a steady pace, the last one always", async ({editor}) => {
+    const burst = [];
+    for (let i = 1; i <= 60; ++i) burst.push(outputs({mod: 40 + i / 2, phase: i / 80, lfo: i / 60 - 0.5}));
+    const pace = await editor.page.evaluate(() => YawpaFrame.OUTPUT_MS);
+    await counts(editor.page);
+    const took = await editor.page.evaluate(async (all) => {
+      const t = performance.now();
+      for (const texts of all) {
+        texts.forEach((text) => window.__deliver(text));
+        await new Promise((done) => requestAnimationFrame(done));
+      }
+      return performance.now() - t;
+    }, burst);
+    await settled(editor.page);
+    const c = await counts(editor.page);
+    // At most one paint per OUTPUT_MS (less its slack) over the burst, and some at all.
+    const most = Math.ceil(took / (pace - 10)) + 1;
+    expect(c.paints.response).toBeLessThanOrEqual(most);
+    expect(c.paints["lfo-shape"]).toBeLessThanOrEqual(most);
+    expect(c.paints.response).toBeGreaterThan(2);
+    // The last values are what shows: as drawn for them alone.
+    const afterBurst = await editor.page.locator("#formant-readout").textContent();
+    await expect(editor.page.locator("#out-phase")).toHaveText("270\u00b0");
+    await deliverAll(editor, outputs({mod: 40}));
+    await settled(editor.page);
+    await deliverAll(editor, outputs({mod: 70}));
+    await settled(editor.page);
+    expect(await editor.page.locator("#formant-readout").textContent()).toBe(afterBurst);
+  });
+
   test("a hidden page draws nothing, and catches up when it shows again", async ({editor}) => {
     await editor.page.evaluate(() => { window.__hidden = true; document.dispatchEvent(new Event("visibilitychange")); });
     await deliverAll(editor, outputs({mod: 90, phase: 0.5, lfo: -0.75, env: -1}));
@@ -111,14 +141,16 @@ test.describe("the outputs are drawn in the next frame, and only what changed", 
   test("once the modulated position stops coming, the picture goes back to the pedal's own", async ({editor}) => {
     const readout = editor.page.locator("#formant-readout");
     await deliverAll(editor, outputs({mod: 50}));  // the pedal's default: the same picture
-    await frames(editor.page);
+    await settled(editor.page);
     const atRest = await readout.textContent();
+    // Shown for a moment only (until it goes stale), so watched at every frame.
+    const shows = (text) => editor.page.waitForFunction((t) => document.querySelector("#formant-readout").textContent !== t, text);
     await deliverAll(editor, outputs({mod: 100}));
-    await expect(readout).not.toHaveText(atRest);
+    await shows(atRest);
     // No message, no control touched: the modulated position goes stale and gives way.
     await expect(readout).toHaveText(atRest, {timeout: 2000});
     // The same position sent again after that is fresh again, and shows.
     await deliverAll(editor, outputs({mod: 100}));
-    await expect(readout).not.toHaveText(atRest);
+    await shows(atRest);
   });
 });

@@ -133,7 +133,8 @@ test("the pedal's value stands apart from its ends' names", async ({editor}) => 
   const pedal = editor.control("position");
   const layout = await pedal.evaluate((root) => {
     const top = (s) => root.querySelector(s).getBoundingClientRect();
-    const texts = Array.from(root.querySelectorAll("*")).filter((e) => e.getClientRects().length)
+    // Each text once: from the elements that hold no other element.
+    const texts = Array.from(root.querySelectorAll("*")).filter((e) => !e.childElementCount && e.getClientRects().length)
         .map((e) => e.innerText.replace(/\s+/g, " ").trim()).filter(Boolean);
     return {texts, value: top(".value"), track: top(".pedal-track"), toe: top(".label.toe"), heel: top(".label.heel")};
   });

@@ -12,8 +12,10 @@ async function send(editor, values) {
   for (const [key, v] of values) await editor.deliver(message("s", INDEX[key], bitsOf(v)));
 }
 
-// What the pedal shows once the page has drawn what arrived: it draws in the next frame.
+// What the pedal shows once the page has drawn what arrived: what outputs move is drawn at
+// its own pace, so once nothing waits to be drawn.
 async function band(editor) {
+  await editor.page.waitForFunction(() => !YawpaFrame.pending());
   return editor.page.evaluate(async () => {
     await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
     const root = document.querySelector(".control.pedal"), b = root.querySelector(".pedal-band");
