@@ -115,8 +115,9 @@ TEST_F(EditorGui, OpensSizesClosesAndOpensAgainInTheHostsWindow) {
         EXPECT_EQ(20u, h.timers[0].period_ms);
       }
       EXPECT_EQ((Size{700, 677}), size());
-      // The page got every value at once, and loaded from Resources beside the library.
-      EXPECT_EQ(36, runtime.count(post)) << runtime.log();
+      // The page got every value at once (the parameters and the MIDI pedal's state), and loaded
+      // from Resources beside the library.
+      EXPECT_EQ(int{EDITOR_VALUE_COUNT}, runtime.count(post)) << runtime.log();
       EXPECT_EQ(1, runtime.count("post " + std::to_string(slot) + " " + value_text('s', PARAM_MIX, 100)));
       EXPECT_EQ(slot + 1, runtime.count("korvo-yawpa\\Resources\\index.html")) << runtime.log();
       ASSERT_TRUE(h.gui->set_size(h.plugin, 800, 600));
