@@ -6,9 +6,10 @@
 // host's window. From then on a periodic tick on the main thread (clap_gui_tick) runs the
 // editor's idle work, which on Linux hands the page's gestures to clap_plugin_gesture, and
 // sends the page every parameter whose shown value changed since it last saw it, as the host,
-// a restored state or the engine's outputs moved it, and the MIDI pedal's status after them. Linux ticks on the host's timer-support
-// (and on the host's posix-fd-support while the editor's wake descriptor is readable); Windows
-// on the host's timer-support where offered, else on a window timer of its own.
+// a restored state or the engine's outputs moved it, and the MIDI pedal's state after them.
+// Linux ticks on the host's timer-support (and on the host's posix-fd-support while the
+// editor's wake descriptor is readable); Windows on the host's timer-support where offered,
+// else on a window timer of its own.
 #pragma once
 
 #include <cstdint>

@@ -204,7 +204,9 @@ const clap_plugin* clap_plugin_create(const clap_host* host) {
 float clap_plugin_shown_value(const ClapPlugin* p, uint32_t index) {
   // A restore waiting for the audio side sets the position: the pedal no longer has it.
   const bool reload = p->reload_pending.load(std::memory_order_acquire);
-  if (index == EDITOR_STATUS_MIDI_PEDAL) return !reload && p->pedal_in_control.load(std::memory_order_relaxed) ? 1.0f : 0.0f;
+  if (index == EDITOR_STATUS_MIDI_PEDAL) {
+    return !reload && p->pedal_in_control.load(std::memory_order_relaxed) ? 1.0f : 0.0f;
+  }
   if (index >= PARAM_COUNT) return 0.0f;
   if (index < PARAM_INPUT_COUNT && reload) return p->staged_values[index];
   return p->shown[index].load(std::memory_order_relaxed);

@@ -16,7 +16,8 @@ async function drawn(editor) {
 function lightOf(editor) {
   return editor.page.evaluate(() => {
     const e = document.querySelector(".pedal-midi"), r = e.getBoundingClientRect();
-    return {seen: getComputedStyle(e).opacity !== "0", height: r.height, track: document.querySelector(".pedal-track").clientHeight,
+    return {seen: getComputedStyle(e).opacity !== "0", height: r.height,
+            track: document.querySelector(".pedal-track").clientHeight,
             now: e.getAttribute("aria-valuenow"), text: e.getAttribute("aria-valuetext")};
   });
 }
@@ -28,12 +29,14 @@ test("the light follows the state: lit on 1, out on 0, and out for values that s
   const off = await lightOf(editor);
   expect(off).toMatchObject({seen: false, now: "0", text: "off"});
   // A table of what arrives and whether the light is lit after it, in order.
-  const steps = [[1, true], [0, false], [1, true], [NaN, false], [1, true], [-Infinity, false], [0.5, true], [0.49, false]];
+  const steps = [[1, true], [0, false], [1, true], [NaN, false], [1, true], [-Infinity, false], [0.5, true],
+                 [0.49, false]];
   for (const [v, lit] of steps) {
     await editor.deliver(message("s", STATE, bitsOf(v)));
     await drawn(editor);
     const now = await lightOf(editor);
-    expect(now, String(v)).toMatchObject(lit ? {seen: true, now: "1", text: "moves the pedal"} : {seen: false, now: "0", text: "off"});
+    const want = lit ? {seen: true, now: "1", text: "moves the pedal"} : {seen: false, now: "0", text: "off"};
+    expect(now, String(v)).toMatchObject(want);
     // Its line stays either way: the track keeps its height.
     expect(now.height, String(v)).toBe(off.height);
     expect(now.track, String(v)).toBe(off.track);
