@@ -102,7 +102,7 @@ void gui_end(void* user, uint32_t index, float value) { gui_edit(user, index, va
 
 // Every value at once, so that the page starts in step.
 void push_all(ClapGui* g) {
-  for (uint32_t i = 0; i < PARAM_COUNT; ++i) {
+  for (uint32_t i = 0; i < EDITOR_VALUE_COUNT; ++i) {
     const float v = clap_plugin_shown_value(g->plugin, i);
     g->sent[i] = bits_of(v);
     editor_set_value(g->editor, i, v);
@@ -129,7 +129,8 @@ bool gui_open(ClapGui* g, void* parent) {
   const EditorCallbacks callbacks = {g, "clap", loader_dir, resources_dir, gui_begin, gui_set, gui_end, log_line};
   fill_folders(g);
   const bool any_store = kStores.handler || kStores.preset_handler;
-  g->editor = editor_create(1, parent, &callbacks, any_store ? &kStores : nullptr, g->width, g->height, PARAM_COUNT);
+  g->editor = editor_create(1, parent, &callbacks, any_store ? &kStores : nullptr, g->width, g->height,
+                            EDITOR_VALUE_COUNT);
   if (!g->editor) return false;
   if (!clap_gui_idle_start(g)) {
     editor_destroy(g->editor);
@@ -349,7 +350,7 @@ void clap_gui_tick(ClapGui* gui) {
   if (!gui->editor) return;
   editor_idle(gui->editor);
   if (!gui->visible) return;
-  for (uint32_t i = 0; i < PARAM_COUNT; ++i) {
+  for (uint32_t i = 0; i < EDITOR_VALUE_COUNT; ++i) {
     const float v = clap_plugin_shown_value(gui->plugin, i);
     const uint32_t b = bits_of(v);
     if (b == gui->sent[i] || !std::isfinite(v)) continue;

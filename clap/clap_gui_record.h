@@ -6,15 +6,17 @@
 // host's window. From then on a periodic tick on the main thread (clap_gui_tick) runs the
 // editor's idle work, which on Linux hands the page's gestures to clap_plugin_gesture, and
 // sends the page every parameter whose shown value changed since it last saw it, as the host,
-// a restored state or the engine's outputs moved it. Linux ticks on the host's timer-support
-// (and on the host's posix-fd-support while the editor's wake descriptor is readable); Windows
-// on the host's timer-support where offered, else on a window timer of its own.
+// a restored state or the engine's outputs moved it, and the MIDI pedal's state after them.
+// Linux ticks on the host's timer-support (and on the host's posix-fd-support while the
+// editor's wake descriptor is readable); Windows on the host's timer-support where offered,
+// else on a window timer of its own.
 #pragma once
 
 #include <cstdint>
 
 #include "clap/clap_plugin.h"
 #include "dsp/params.h"
+#include "editor/editor_status.h"
 
 struct Editor;
 
@@ -52,7 +54,8 @@ struct ClapGui {
   int32_t width, height;           // device pixels the editor opens at (and reports until then)
   bool size_given;                 // the host set that size; else it is the default at the scale
   bool visible;                    // between show and hide; values reach the page only then
-  uint32_t sent[PARAM_COUNT];      // bits of each value the page was last sent or sent us
+  uint32_t sent[EDITOR_VALUE_COUNT];  // bits of each value (parameters, then the status) the
+                                     // page was last sent or sent us
   char loader_dir[4104];           // the .clap's folder: the editor process or the browser loader
   char resources_dir[4120];        // its Resources folder, where index.html is
 };

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "clap/clap_ports.h"
+#include "editor/editor_status.h"
 #ifdef YAWPA_CLAP_GUI
 #include "clap/clap_gui.h"
 #endif
@@ -34,6 +35,7 @@ void set_defaults(ClapPlugin* p) {
     p->shown[PARAM_OUT_POSITION + k].store(p->last_reported[k], std::memory_order_relaxed);
   }
   pedal_glide_stand(&p->pedal_glide, p->values[PARAM_POSITION]);
+  p->pedal_in_control.store(false, std::memory_order_relaxed);
 }
 
 // [main thread] The host's extensions are asked for here, not in create (the interface forbids
@@ -200,7 +202,12 @@ const clap_plugin* clap_plugin_create(const clap_host* host) {
 // it may still publish its older values meanwhile. The main thread alone writes staged_values,
 // so it reads them without the lock.
 float clap_plugin_shown_value(const ClapPlugin* p, uint32_t index) {
+  // A restore waiting for the audio side sets the position: the pedal no longer has it.
+  const bool reload = p->reload_pending.load(std::memory_order_acquire);
+  if (index == EDITOR_STATUS_MIDI_PEDAL) {
+    return !reload && p->pedal_in_control.load(std::memory_order_relaxed) ? 1.0f : 0.0f;
+  }
   if (index >= PARAM_COUNT) return 0.0f;
-  if (index < PARAM_INPUT_COUNT && p->reload_pending.load(std::memory_order_acquire)) return p->staged_values[index];
+  if (index < PARAM_INPUT_COUNT && reload) return p->staged_values[index];
   return p->shown[index].load(std::memory_order_relaxed);
 }

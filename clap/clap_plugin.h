@@ -11,6 +11,8 @@
 //   - shown[]: the latest value of each of the 36 parameters, written by the audio side after
 //     every change and read by get_value, state saves and the editor (through
 //     clap_plugin_shown_value, which prefers a restore the audio side has not taken yet);
+//   - pedal_in_control: whether the MIDI pedal set the position last, written by the audio side
+//     and shown by the editor as its status value (clap_plugin_shown_value again);
 //   - a restored state: the main thread stages 32 values under values_lock and raises
 //     reload_pending; the audio side takes them at its next block or flush if one try of the
 //     lock succeeds (else at the one after);
@@ -78,6 +80,8 @@ struct ClapPlugin {
 
   // ---- Shared, see above ----
   std::atomic<float> shown[PARAM_COUNT];    // latest value of each parameter
+  std::atomic<bool> pedal_in_control;       // the MIDI pedal set the position last, not the
+                                            // host, the editor or a restored state
   values_lock_t values_lock;                // guards staged_values and reload_pending's raising
   float staged_values[PARAM_INPUT_COUNT];   // a restored state's values [under values_lock]
   std::atomic<bool> reload_pending;         // staged_values wait for the audio side
@@ -90,7 +94,9 @@ inline ClapPlugin* clap_plugin_from(const clap_plugin* face) { return static_cas
 // ---- For the editor [main thread unless said] ----
 
 // The latest value of parameter 0..35: inputs as the host, the editor or a restored state last
-// set them (unmodulated), outputs from the last block. 0 for any other index. [main thread]
+// set them (unmodulated), outputs from the last block; at EDITOR_STATUS_MIDI_PEDAL (36) 1 while
+// the MIDI pedal set the position last, else 0 (not a parameter: the host never sees it). 0 for
+// any other index. [main thread]
 float clap_plugin_shown_value(const ClapPlugin* p, uint32_t index);
 
 // An editor gesture on input 0..31 (kind 0 begin, 1 value, 2 end): queued for the host as

@@ -32,6 +32,13 @@ void give_engine(ClapPlugin* p, uint32_t index) {
   engine_set_parameter(&p->engine, index, effective_value(p, index, p->values[index]));
 }
 
+// The position set by anything but the MIDI pedal (the host, the editor, a restored state):
+// the pedal stands there and no longer has the position.
+void stand_pedal(ClapPlugin* p, float plain) {
+  pedal_glide_stand(&p->pedal_glide, plain);
+  p->pedal_in_control.store(false, std::memory_order_relaxed);
+}
+
 // ---- Host events ----
 
 // The input index of a parameter event's id, or false for an unknown or read-only one.
@@ -45,7 +52,7 @@ void apply_param_value(ClapPlugin* p, const clap_event_header* h) {
   const float plain = static_cast<float>(param_condition(index, e->value));
   clap_plugin_set_value(p, index, plain);
   // The host moving the position outdoes the MIDI pedal, until the pedal moves again.
-  if (index == PARAM_POSITION) pedal_glide_stand(&p->pedal_glide, plain);
+  if (index == PARAM_POSITION) stand_pedal(p, plain);
 }
 
 // A modulation addressed to one voice has nothing to act on in a mono effect.
@@ -93,6 +100,7 @@ void apply_midi(ClapPlugin* p, const clap_event_header* h, bool in_block) {
   float percent = 0;
   if (e->port_index != 0 || !pedal_midi_read(&p->pedal_midi, e->data, 3, &percent)) return;
   p->pedal_moved = true;
+  p->pedal_in_control.store(true, std::memory_order_relaxed);
   if (in_block) {
     pedal_glide_start(&p->pedal_glide, percent);
   } else {
@@ -158,7 +166,7 @@ void take_gestures(ClapPlugin* p, const clap_output_events* out) {
       case CLAP_GESTURE_END: push_gesture_edge(out, g.index, CLAP_EVENT_PARAM_GESTURE_END); break;
       default:
         clap_plugin_set_value(p, g.index, g.value);
-        if (g.index == PARAM_POSITION) pedal_glide_stand(&p->pedal_glide, g.value);
+        if (g.index == PARAM_POSITION) stand_pedal(p, g.value);
         push_value(out, g.index, g.value, 0, CLAP_EVENT_IS_LIVE);
         break;
     }
@@ -240,7 +248,7 @@ void clap_plugin_set_value(ClapPlugin* p, uint32_t index, float plain) {
 void clap_plugin_take_staged(ClapPlugin* p) {
   if (!p->reload_pending.load(std::memory_order_acquire) || !values_lock_try(&p->values_lock)) return;
   for (uint32_t i = 0; i < PARAM_INPUT_COUNT; ++i) clap_plugin_set_value(p, i, p->staged_values[i]);
-  pedal_glide_stand(&p->pedal_glide, p->values[PARAM_POSITION]);
+  stand_pedal(p, p->values[PARAM_POSITION]);
   p->reload_pending.store(false, std::memory_order_relaxed);
   values_lock_release(&p->values_lock);
 }

@@ -18,7 +18,8 @@ constexpr int32_t EDITOR_MIN_WIDTH = 500;
 constexpr int32_t EDITOR_MIN_HEIGHT = 480;
 
 // Filled by the adapter and copied by editor_create. Values are plain parameter values,
-// indices those of the parameter table (0..35).
+// indices those of the parameter table (0..35); past them come the read-only states of
+// editor_status.h, which the page only shows.
 struct EditorCallbacks {
   void* user_data;                                   // the adapter's object, first argument below
   const char* format_name;                           // "vst3", "lv2" or "clap"; carried, not interpreted

@@ -66,6 +66,7 @@ void resync_engine(Lv2Plugin* self) {
     // The ports no longer say what latest_values hold: each one's value is heard again.
     forget_ports_seen(self);
     pedal_glide_stand(&self->pedal_glide, self->staged_values[PARAM_POSITION]);
+    self->pedal_in_control = false;
   } else {
     for (uint32_t p = 0; p < PARAM_INPUT_COUNT; ++p) {
       if (!differs(self->latest_values[p], self->staged_values[p])) continue;
@@ -93,7 +94,10 @@ void read_control_port(Lv2Plugin* self, uint32_t p, bool locked) {
   if (!differs(x, self->latest_values[p])) return;
   self->latest_values[p] = x;
   // The host moving the position port outdoes the MIDI pedal, until the pedal moves again.
-  if (p == PARAM_POSITION) pedal_glide_stand(&self->pedal_glide, x);
+  if (p == PARAM_POSITION) {
+    pedal_glide_stand(&self->pedal_glide, x);
+    self->pedal_in_control = false;
+  }
   if (!locked) return;
   self->staged_values[p] = x;
   engine_set_parameter(&self->engine, p, x);
@@ -132,6 +136,7 @@ void write_outputs(Lv2Plugin* self) {
   write_output(self, 1, self->engine.out_lfo_phase);
   write_output(self, 2, self->engine.out_lfo);
   write_output(self, 3, self->engine.out_env);
+  if (auto* port = static_cast<float*>(self->ports[LV2_PORT_MIDI_PEDAL])) *port = self->pedal_in_control ? 1.0f : 0.0f;
 }
 
 // The pedal's position from a MIDI move, handed over as a port value is. [holder of values_lock]
@@ -247,6 +252,7 @@ void lv2_plugin_activate(LV2_Handle instance) {
   engine_reset(&self->engine);
   pedal_glide_stand(&self->pedal_glide, self->latest_values[PARAM_POSITION]);
   self->pedal_midi = PedalMidi{};
+  self->pedal_in_control = false;
   values_lock_release(&self->values_lock);
   // Nothing is known about the host's transport until it says something.
   self->transport_resync = true;
@@ -274,6 +280,9 @@ void lv2_plugin_run(LV2_Handle instance, uint32_t n) {
   const LV2_Atom_Sequence* events =
       self->map ? static_cast<const LV2_Atom_Sequence*>(self->ports[LV2_PORT_EVENTS]) : nullptr;
   lv2_pedal_read_block(&self->pedal_midi, self->urids.midi_event, events, samples, &self->pedal_moves);
+  // The ports were read at the block's start, the pedal's events lie inside it: a move in this
+  // block is the latest word on the position, whatever the port said.
+  if (self->pedal_moves.count > 0) self->pedal_in_control = true;
   // A moving pedal changes the engine's position inside the block: the lock is kept till its end.
   const bool pedal = samples > 0 && (self->pedal_moves.count > 0 || pedal_gliding(&self->pedal_glide));
   if (locked && !pedal) values_lock_release(&self->values_lock);

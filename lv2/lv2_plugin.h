@@ -1,7 +1,7 @@
 // The LV2 plug-in instance, `Lv2Plugin`, and the functions of its descriptor.
 //
 // How the pieces fit: the host finds the descriptor through lv2_descriptor (lv2_entry.cpp),
-// instantiates an Lv2Plugin (which embeds one Engine), connects its 39 ports (lv2_ports.h),
+// instantiates an Lv2Plugin (which embeds one Engine), connects its 40 ports (lv2_ports.h),
 // activates it and calls run once per block. run reads the control ports, turns time:Position
 // events into the engine's TransportInfo (lv2_transport.h), reads a MIDI pedal's controllers
 // (lv2_pedal.h) and processes the mono block, in pieces where the pedal moves inside it. The
@@ -69,6 +69,8 @@ struct Lv2Plugin {
   PedalMidi pedal_midi;                  // the MIDI pedal's last controller values [audio thread]
   PedalGlide pedal_glide;                // where the pedal is and the move it glides [audio thread]
   Lv2PedalMoves pedal_moves;                // this block's moves [audio thread]
+  bool pedal_in_control;                    // the MIDI pedal set the position last; port 39
+                                            // says so [audio thread]
 };
 
 // The state property: the plug-in URI followed by "#state_data".
@@ -87,7 +89,7 @@ extern const LV2_Descriptor lv2_plugin_descriptor;
 LV2_Handle lv2_plugin_instantiate(const LV2_Descriptor* descriptor, double sample_rate,
                                   const char* bundle_path, const LV2_Feature* const* features);
 
-// Stores the buffer of ports 0..38; any other index is ignored. [audio or instantiation
+// Stores the buffer of ports 0..39; any other index is ignored. [audio or instantiation
 // thread, never during run; realtime-safe]
 void lv2_plugin_connect_port(LV2_Handle instance, uint32_t port, void* data);
 

@@ -3,7 +3,10 @@
 // Parameters travel as plain values on control ports (no normalisation): port = parameter
 // index + 3 for the 32 inputs and the 4 outputs. The one twist is port 34: hosts show it as
 // the plug-in's "enabled" switch (1 = processing on), while the engine's parameter 31 is
-// "bypass" (1 = bypassed), so that port is inverted on the way in.
+// "bypass" (1 = bypassed), so that port is inverted on the way in. Port 39, after them, is no
+// parameter: a toggled output that says whether the MIDI pedal set the position last, for the
+// UI (and any host that shows outputs). Ports are only ever appended: sessions address them
+// by symbol, but some hosts by index too.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +21,8 @@ inline constexpr uint32_t LV2_PORT_EVENTS = 2;     // atom sequence input; only 
 inline constexpr uint32_t LV2_PORT_FIRST_INPUT = 3;                                   // parameter 0
 inline constexpr uint32_t LV2_PORT_ENABLED = LV2_PORT_FIRST_INPUT + PARAM_BYPASS;     // 34, parameter 31 inverted
 inline constexpr uint32_t LV2_PORT_FIRST_OUTPUT = LV2_PORT_FIRST_INPUT + PARAM_INPUT_COUNT;  // 35, parameter 32
-inline constexpr uint32_t LV2_PORT_COUNT = LV2_PORT_FIRST_OUTPUT + PARAM_OUTPUT_COUNT;       // 39
+inline constexpr uint32_t LV2_PORT_MIDI_PEDAL = LV2_PORT_FIRST_OUTPUT + PARAM_OUTPUT_COUNT;  // 39, no parameter
+inline constexpr uint32_t LV2_PORT_COUNT = LV2_PORT_MIDI_PEDAL + 1;                          // 40
 
 // One input port's row in single precision: what the port conversion needs.
 struct Lv2PortRow {

@@ -2,7 +2,7 @@
 // ports a host sees can never drift from what the binary does:
 //   lv2_ttl_gen <bundle folder> <binary file name> [windows-ui | x11-ui]
 // writes manifest.ttl (the plug-in URI, its binary, its data file, and each factory preset),
-// korvo-yawpa.ttl (the plug-in with its 39 ports) and presets.ttl (the factory bank). With a UI kind both also declare the UI that the same binary
+// korvo-yawpa.ttl (the plug-in with its 40 ports) and presets.ttl (the factory bank). With a UI kind both also declare the UI that the same binary
 // exports: "windows-ui" for the Windows build, whose editor runs in WebView2, "x11-ui" for the
 // Linux build, whose editor process embeds its window into the host's X11 window. Runs
 // natively, or under Wine for the Windows build.
@@ -13,6 +13,7 @@
 
 #include "dsp/factory_presets.h"
 #include "dsp/params.h"
+#include "editor/editor_status.h"
 #include "lv2/lv2_ports.h"
 #include "yawpa_settings.h"
 
@@ -103,6 +104,18 @@ std::string output_port(uint32_t i) {
   s += "\t\tlv2:minimum " + number(static_cast<float>(r->min)) + " ;\n";
   s += "\t\tlv2:maximum " + number(static_cast<float>(r->max)) + " ;\n";
   if (const char* unit = lv2_unit(param)) s += std::string("\t\tunits:unit ") + unit + " ;\n";
+  return s;
+}
+
+// Port 39: whether the MIDI pedal set the position last, 0 or 1. An output, so that it is
+// never saved with a session nor automated.
+std::string midi_pedal_port() {
+  std::string s = "\t\ta lv2:OutputPort , lv2:ControlPort ;\n";
+  s += "\t\tlv2:index " + std::to_string(LV2_PORT_MIDI_PEDAL) + " ;\n";
+  s += "\t\tlv2:symbol \"midi_pedal\" ;\n";
+  s += std::string("\t\tlv2:name \"") + EDITOR_STATUS_MIDI_PEDAL_TITLE + "\" ;\n";
+  s += "\t\tlv2:minimum 0.0 ;\n\t\tlv2:maximum 1.0 ;\n";
+  s += "\t\tlv2:portProperty lv2:toggled , lv2:integer ;\n";
   return s;
 }
 
@@ -197,7 +210,8 @@ std::string plugin_data(const UiKind* ui) {
            "\t\tlv2:name \"Events\" ;\n",
            false);
   for (uint32_t p = 0; p < PARAM_INPUT_COUNT; ++p) add_port(&s, input_port(p), false);
-  for (uint32_t i = 0; i < PARAM_OUTPUT_COUNT; ++i) add_port(&s, output_port(i), i + 1 == PARAM_OUTPUT_COUNT);
+  for (uint32_t i = 0; i < PARAM_OUTPUT_COUNT; ++i) add_port(&s, output_port(i), false);
+  add_port(&s, midi_pedal_port(), true);
   if (ui) s += "\n" + ui_data(*ui);
   return s;
 }

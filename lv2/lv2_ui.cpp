@@ -15,6 +15,7 @@
 #include <lv2/options/options.h>
 
 #include "editor/editor.h"
+#include "editor/editor_status.h"
 #include "lv2/lv2_ports.h"
 #include "yawpa_settings.h"
 #if defined(YAWPA_LV2_NEWS)
@@ -146,7 +147,7 @@ LV2UI_Handle ui_instantiate(const LV2UI_Descriptor*, const char*, const char* bu
   const int32_t width = scaled(UI_WIDTH, ui->scale), height = scaled(UI_HEIGHT, ui->scale);
   const bool any_store = kStores.handler || kStores.preset_handler;
   ui->editor = editor_create(parent ? 1 : 0, parent, &callbacks, any_store ? &kStores : nullptr, width, height,
-                             PARAM_COUNT);
+                             EDITOR_VALUE_COUNT);
   if (!ui->editor) {
     free(ui->bundle_path);
     free(ui);
@@ -168,11 +169,17 @@ void ui_cleanup(LV2UI_Handle handle) {
   free(ui);
 }
 
-static_assert(sizeof(Lv2Ui::outputs_shown) / sizeof(float) == PARAM_OUTPUT_COUNT);
+static_assert(sizeof(Lv2Ui::outputs_shown) / sizeof(float) == LV2_PORT_COUNT - LV2_PORT_FIRST_OUTPUT);
 
-// Inputs are shown as engine values (port 34: enabled becomes bypass), outputs unchanged.
-// A value that is not finite, a port outside 3..38 or a buffer that is not one float is
-// ignored.
+// The editor's index of output port 35..39: the parameter's for the four outputs, the status
+// value's for the MIDI pedal, which the page shows as on or off only.
+uint32_t output_index(uint32_t port) {
+  return port == LV2_PORT_MIDI_PEDAL ? EDITOR_STATUS_MIDI_PEDAL : port - LV2_PORT_FIRST_INPUT;
+}
+
+// Inputs are shown as engine values (port 34: enabled becomes bypass), outputs unchanged but
+// the MIDI pedal's, which is 1 or 0 as a toggled port reads. A value that is not finite, a
+// port outside 3..39 or a buffer that is not one float is ignored.
 void ui_port_event(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
   if (!buffer || format != FLOAT_PROTOCOL || size < sizeof(float)) return;
   float x;
@@ -182,10 +189,11 @@ void ui_port_event(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t f
   if (port >= LV2_PORT_FIRST_OUTPUT && port < LV2_PORT_COUNT) {
     // Hosts send the outputs on a clock, changed or not (jalv 30 times a second): a value the
     // editor already shows is not sent again, as each message costs the page work.
+    if (port == LV2_PORT_MIDI_PEDAL) x = x > 0.0f ? 1.0f : 0.0f;
     float& shown = ui->outputs_shown[port - LV2_PORT_FIRST_OUTPUT];
     if (x == shown) return;
     shown = x;
-    editor_set_value(ui->editor, port - LV2_PORT_FIRST_INPUT, x);
+    editor_set_value(ui->editor, output_index(port), x);
   } else if (port >= LV2_PORT_FIRST_INPUT && port < LV2_PORT_FIRST_OUTPUT) {
     const uint32_t p = port - LV2_PORT_FIRST_INPUT;
     editor_set_value(ui->editor, p, lv2_port_convert(p, x, x));

@@ -5,7 +5,8 @@
 // reports port values back through port_event. On Linux the page's gestures reach the host
 // in the idle call, on the host's UI thread.
 // Values in the editor are engine values; ports differ only for the bypass (port 34 holds
-// the enabled state), and both directions share the plug-in's port conversion.
+// the enabled state), and both directions share the plug-in's port conversion. Port 39, the
+// MIDI pedal's, reaches the page as the editor's status value, not as a parameter.
 // Sizes are the host's device pixels: a host that gives ui:scaleFactor (the options feature)
 // gets the page's sizes times that scale (the page, drawn in rem, grows with its window).
 #pragma once
@@ -31,7 +32,8 @@ struct Lv2Ui {
   LV2UI_Resize resize;         // copy of the resize feature's record, told the editor's size
   double scale;                // the host's ui:scaleFactor when valid (0.5..4), else 1
   bool scale_given;            // the host gave a valid ui:scaleFactor: the editor is told it
-  float outputs_shown[4];      // what the editor was last shown of each output; NaN: nothing yet
+  float outputs_shown[5];      // what the editor was last shown of each output (port 35 on,
+                               // the MIDI pedal's last); NaN: nothing yet
 };
 
 // The descriptor lv2ui_descriptor(0) returns: URI = the plug-in URI + "#ui".

@@ -214,8 +214,10 @@
   function start() {
     YawpaTuning.load();
     build();
-    YawpaHelp.start(YawpaControls.all(), $("top-controls"));
     YawpaModulation.start(pedal);
+    // The MIDI pedal's light is no control, but says what it means as the controls do.
+    var midiLight = YawpaMidiPedal.start(pedal);
+    YawpaHelp.start(YawpaControls.all().concat([midiLight]), $("top-controls"));
     YawpaEnvMeter.start();
     YawpaControls.all().forEach(function (c) {
       c.onChange = controlChanged;
@@ -234,7 +236,8 @@
     YawpaKeys.start();
     // A followed news link is a navigation away from the page: the editor cancels it and
     // opens the address in the system's browser.
-    var withEditor = YawpaProtocol.start({value: onValue, text: YawpaNews.receive, preset: YawpaPresets.receive});
+    var withEditor = YawpaProtocol.start({value: onValue, text: YawpaNews.receive, preset: YawpaPresets.receive,
+                                          status: YawpaMidiPedal.status});
     YawpaNews.start({
       title: $("news-title"), text: $("news-text"), date: $("news-date"), link: $("news-link"),
       prev: $("news-prev"), next: $("news-next"), count: $("news-count"), badge: $("news-badge"),

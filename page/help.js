@@ -48,6 +48,8 @@ var YawpaHelp = (function () {
     lfo_sync_rate: "The length of one LFO cycle as a note value (dotted, straight or triplet), at the host\u2019s tempo.",
     lfo_sync_phase: "Shifts the synced LFO\u2019s cycle against the beat, by 0 to 360 degrees.",
     env_on: "Lets the loudness of your playing push the pedal, as an auto-wah.",
+    midi_pedal: "Lit while a MIDI expression pedal (controller 11 or 4) has the position: it moved it last. " +
+                "It goes out when the host or you set the position again.",
     env_amount: "How far and which way your loudness pushes the pedal: positive toward the toe, negative toward the heel.",
     env_attack: "How fast the follower rises as you play louder: short for a snappy quack, long for a slow swell.",
     env_release: "How fast the pedal falls back as a note fades.",

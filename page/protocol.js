@@ -7,7 +7,8 @@
 //                    "m TEXT"               a request for the news store
 //                    "p TEXT"               a request for the preset store
 //                    "k P VV M CODE"        a key the page did not keep, for the host
-//   editor to page   "s IIIIIIII VVVVVVVV"  a parameter value (inputs and outputs)
+//   editor to page   "s IIIIIIII VVVVVVVV"  a parameter value (inputs and outputs), or past
+//                                          the parameters a state (YAWPA_STATUS), read only
 //                    "m TEXT"               a news store reply
 //                    "p TEXT"               a preset store reply
 // I is the parameter index and V the 32 bits of the single-precision plain value, both in
@@ -49,6 +50,9 @@ var YawpaProtocol = (function () {
   var onValue = function () {};
   var onText = function () {};
   var onPreset = function () {};
+  var onStatus = function () {};
+  var statusAt = {};  // the states by index
+  YAWPA_STATUS.forEach(function (st) { statusAt[st.index] = st; });
 
   function post(text) {
     if (webview) webview.postMessage(text);
@@ -57,7 +61,7 @@ var YawpaProtocol = (function () {
   // A gesture message for input parameter index and plain value v.
   function gesture(letter, index, v) {
     var p = YAWPA_PARAMS[index];
-    if (!p || p.output) return;  // outputs only ever arrive
+    if (!p || p.output) return;  // outputs and states only ever arrive
     post(letter + " " + hex8(index) + " " + hex8(bitsOf(v)));
   }
 
@@ -87,8 +91,9 @@ var YawpaProtocol = (function () {
     }
     var m = valueMessage.exec(text);
     if (!m) return;
-    var index = parseInt(m[1], 16);
-    if (index < YAWPA_PARAMS.length) onValue(index, fromBits(parseInt(m[2], 16)));
+    var index = parseInt(m[1], 16), v = fromBits(parseInt(m[2], 16));
+    if (index < YAWPA_PARAMS.length) onValue(index, v);
+    else if (Object.prototype.hasOwnProperty.call(statusAt, index)) onStatus(statusAt[index].key, v);
   }
 
   // Binds the page to the editor and asks for every value. [page load]
@@ -96,6 +101,7 @@ var YawpaProtocol = (function () {
     onValue = handlers.value;
     onText = handlers.text;
     if (handlers.preset) onPreset = handlers.preset;
+    if (handlers.status) onStatus = handlers.status;
     webview = window.chrome && window.chrome.webview ? window.chrome.webview : null;
     if (!webview) return false;
     webview.addEventListener("message", receive);

@@ -83,6 +83,9 @@ vst3_result view_attach(PluginView* v, void* parent) {
   // Without a way to run idle work no gesture could reach the host: no editor then.
   if (!view_idle_prepare(v)) return VST3_FALSE;
   const bool any_store = kStores.handler || kStores.preset_handler;
+  // The parameters only, without the MIDI pedal's status the other formats add: here the host
+  // turns the pedal into automation of the position through the MIDI mapping, and the
+  // processor cannot tell it from any other automation, so the page's indicator stays off.
   v->editor = editor_create(1, parent, &callbacks, any_store ? &kStores : nullptr, scaled(v, VIEW_DEFAULT_WIDTH),
                             scaled(v, VIEW_DEFAULT_HEIGHT), PARAM_COUNT);
   if (!v->editor || !view_idle_start(v)) {

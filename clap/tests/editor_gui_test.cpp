@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dsp/params.h"
+#include "editor/editor_status.h"
 #include "editor/windows/tests/standin/standin_client.h"
 #include "gui_host.h"
 
@@ -114,8 +115,9 @@ TEST_F(EditorGui, OpensSizesClosesAndOpensAgainInTheHostsWindow) {
         EXPECT_EQ(20u, h.timers[0].period_ms);
       }
       EXPECT_EQ((Size{700, 677}), size());
-      // The page got every value at once, and loaded from Resources beside the library.
-      EXPECT_EQ(36, runtime.count(post)) << runtime.log();
+      // The page got every value at once (the parameters and the MIDI pedal's state), and loaded
+      // from Resources beside the library.
+      EXPECT_EQ(int{EDITOR_VALUE_COUNT}, runtime.count(post)) << runtime.log();
       EXPECT_EQ(1, runtime.count("post " + std::to_string(slot) + " " + value_text('s', PARAM_MIX, 100)));
       EXPECT_EQ(slot + 1, runtime.count("korvo-yawpa\\Resources\\index.html")) << runtime.log();
       ASSERT_TRUE(h.gui->set_size(h.plugin, 800, 600));
@@ -185,7 +187,8 @@ TEST_F(EditorGui, HostValuesReachThePageOnlyWhenChangedAndShown) {
     EXPECT_TRUE(serve_until([&] { return runtime.count(post + value_text('s', PARAM_MIX, 25)) == 1; }))
         << host_timers << "\n" << runtime.log();
     gui_host_serve(&h, 200);
-    EXPECT_EQ(36 + 1, runtime.count(post + "s ")) << "values that did not change were sent again";
+    // Every parameter and the MIDI pedal's state once at the start, then the mix.
+    EXPECT_EQ(EDITOR_VALUE_COUNT + 1, runtime.count(post + "s ")) << "values that did not change were sent again";
 
     HWND w = editor_window();
     ASSERT_NE(w, nullptr);
@@ -198,6 +201,26 @@ TEST_F(EditorGui, HostValuesReachThePageOnlyWhenChangedAndShown) {
     EXPECT_TRUE(serve_until([&] { return IsWindowVisible(w) && runtime.count(post + value_text('s', PARAM_MIX, 30)); }));
     h.gui->destroy(h.plugin);
   }
+}
+
+// A pedal controller reaches the page as the MIDI pedal's state, lit; the host's position puts
+// it out. Only the changes are sent.
+TEST_F(EditorGui, TheMidiPedalsStateReachesThePage) {
+  new_plugin();
+  ASSERT_TRUE(gui_host_open(&h, parent)) << runtime.log();
+  const std::string lit = "post 0 " + value_text('s', EDITOR_STATUS_MIDI_PEDAL, 1);
+  const std::string out = "post 0 " + value_text('s', EDITOR_STATUS_MIDI_PEDAL, 0);
+  EXPECT_TRUE(serve_until([&] { return runtime.count(out) == 1; })) << "the state was not sent at the start";
+  InputEvents in;
+  input_events_init(&in);
+  input_events_midi(&in, 0, 0xB0, 11, 100);
+  gui_host_flush(&h, &in);
+  EXPECT_TRUE(serve_until([&] { return runtime.count(lit) == 1; })) << runtime.log();
+  flush_value(PARAM_POSITION, 20);
+  EXPECT_TRUE(serve_until([&] { return runtime.count(out) == 2; })) << runtime.log();
+  gui_host_serve(&h, 200);
+  EXPECT_EQ(1, runtime.count(lit));
+  h.gui->destroy(h.plugin);
 }
 
 // At the host's scale the sizes are device pixels at it and the page, told the scale, lays out

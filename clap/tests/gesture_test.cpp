@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "clap/clap_plugin.h"
 #include "clap_host.h"
+#include "editor/editor_status.h"
 
 namespace {
 
@@ -99,7 +101,7 @@ TEST(ClapGesture, HostileGesturesAndAFullQueue) {
   clap_plugin_gesture(e.p, PARAM_MIX, CLAP_GESTURE_VALUE, INFINITY);
   EXPECT_EQ(0, e.host.flush_requests);
   EXPECT_EQ(100.0f, clap_plugin_shown_value(e.p, PARAM_MIX));
-  EXPECT_EQ(0.0f, clap_plugin_shown_value(e.p, PARAM_COUNT));
+  EXPECT_EQ(0.0f, clap_plugin_shown_value(e.p, EDITOR_VALUE_COUNT));
   for (int i = 0; i < 300; ++i) clap_plugin_gesture(e.p, PARAM_HEEL_JAW, CLAP_GESTURE_VALUE, static_cast<float>(i % 100));
   clap_yawpa_params.flush(e.face, nullptr, &e.out.face);
   EXPECT_EQ(size_t{CLAP_GESTURE_QUEUE_SIZE}, e.events().size());
@@ -109,6 +111,84 @@ TEST(ClapGesture, HostileGesturesAndAFullQueue) {
   output_events_clear(&e.out);
   clap_yawpa_params.flush(e.face, nullptr, &e.out.face);
   EXPECT_EQ(3.0f, e.p->values[PARAM_HEEL_JAW]);
+}
+
+// The editor's state after the parameters says whether the MIDI pedal set the position last:
+// lit by a pedal controller, in a block or a flush; out once the host's value, an editor
+// gesture or a restored state sets the position. It is no parameter the host can reach.
+TEST(ClapMidiPedalState, LitByThePedalOutWhenAnythingElseSetsThePosition) {
+  Editor e;
+  auto lit = [&] { return clap_plugin_shown_value(e.p, EDITOR_STATUS_MIDI_PEDAL); };
+  auto flush = [&](const std::function<void(InputEvents*)>& add) {
+    InputEvents in;
+    input_events_init(&in);
+    add(&in);
+    clap_yawpa_params.flush(e.face, &in.face, &e.out.face);
+  };
+  const clap_id position = param_infos[PARAM_POSITION].id;
+  EXPECT_EQ(0.0f, lit());
+  flush([](InputEvents* in) { input_events_midi(in, 0, 0x90, 60, 100); });  // a note: no pedal
+  EXPECT_EQ(0.0f, lit());
+  flush([](InputEvents* in) { input_events_midi(in, 0, 0xB3, 4, 20); });
+  EXPECT_EQ(1.0f, lit());
+  flush([&](InputEvents* in) { input_events_value(in, 0, param_infos[PARAM_MIX].id, 10); });  // another parameter
+  EXPECT_EQ(1.0f, lit());
+  flush([&](InputEvents* in) { input_events_value(in, 0, position, 30); });
+  EXPECT_EQ(0.0f, lit());
+  // In one list, the later of the two wins.
+  flush([&](InputEvents* in) {
+    input_events_value(in, 0, position, 30);
+    input_events_midi(in, 0, 0xB0, 11, 90);
+  });
+  EXPECT_EQ(1.0f, lit());
+  flush([&](InputEvents* in) {
+    input_events_midi(in, 0, 0xB0, 11, 90);
+    input_events_value(in, 0, position, 40);
+  });
+  EXPECT_EQ(0.0f, lit());
+
+  // In a block, and an editor gesture on the position after it.
+  ASSERT_TRUE(e.face->activate(e.face, 48000, 1, 512));
+  ASSERT_TRUE(e.face->start_processing(e.face));
+  Block b;
+  block_init(&b, 256);
+  InputEvents in;
+  input_events_init(&in);
+  input_events_midi(&in, 100, 0xB0, 11, 127);
+  block_set_events(&b, &in, &e.out);
+  e.face->process(e.face, &b.process);
+  EXPECT_EQ(1.0f, lit());
+  clap_plugin_gesture(e.p, PARAM_POSITION, CLAP_GESTURE_BEGIN, 0);
+  clap_plugin_gesture(e.p, PARAM_POSITION, CLAP_GESTURE_VALUE, 60);
+  clap_plugin_gesture(e.p, PARAM_POSITION, CLAP_GESTURE_END, 0);
+  input_events_clear(&in);
+  e.face->process(e.face, &b.process);
+  EXPECT_EQ(0.0f, lit());
+
+  // A restored state: out as soon as it waits for the audio side, and after it took it.
+  input_events_midi(&in, 0, 0xB0, 11, 5);
+  e.face->process(e.face, &b.process);
+  ASSERT_EQ(1.0f, lit());
+  OutStream saved;
+  out_stream_init(&saved);
+  ASSERT_TRUE(clap_yawpa_state.save(e.face, &saved.face));
+  InStream restore;
+  in_stream_init(&restore, saved.bytes);
+  ASSERT_TRUE(clap_yawpa_state.load(e.face, &restore.face));
+  EXPECT_EQ(0.0f, lit()) << "while the restore waits";
+  input_events_clear(&in);
+  e.face->process(e.face, &b.process);
+  EXPECT_EQ(0.0f, lit()) << "once it was taken";
+  e.face->stop_processing(e.face);
+
+  // Not a parameter: the host's list stops before it, and a gesture on it goes nowhere.
+  EXPECT_EQ(uint32_t{PARAM_COUNT}, clap_yawpa_params.count(e.face));
+  clap_param_info info;
+  EXPECT_FALSE(clap_yawpa_params.get_info(e.face, EDITOR_STATUS_MIDI_PEDAL, &info));
+  const int before = e.host.flush_requests;
+  clap_plugin_gesture(e.p, EDITOR_STATUS_MIDI_PEDAL, CLAP_GESTURE_VALUE, 1);
+  EXPECT_EQ(before, e.host.flush_requests);
+  EXPECT_EQ(0.0f, lit());
 }
 
 // Debug builds tell the host's log when it calls on the wrong thread.

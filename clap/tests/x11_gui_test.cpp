@@ -27,6 +27,13 @@ constexpr int kWidth = 700, kHeight = 677;
 constexpr int kPedalX = 60, kPedalY = 200;
 constexpr int kPedalArea[4] = {30, 80, 60, 225};
 
+// The MIDI pedal's light, under the pedal's value and readout, above "Toe".
+constexpr int kLightArea[4] = {30, 110, 60, 24};
+
+int changed_at_light(const X11Shot& a, const X11Shot& b) {
+  return x11_shot_count_changed(a, b, kLightArea[0], kLightArea[1], kLightArea[2], kLightArea[3]);
+}
+
 int changed_at_pedal(const X11Shot& a, const X11Shot& b) {
   return x11_shot_count_changed(a, b, kPedalArea[0], kPedalArea[1], kPedalArea[2], kPedalArea[3]);
 }
@@ -232,6 +239,28 @@ TEST_F(X11Gui, ADragReachesTheHostAsAGestureAndAHostValueReachesThePage) {
     h.gui->destroy(h.plugin);
     x11_host_destroy(&x, parent);
   }
+}
+
+// A pedal controller lights the MIDI pedal's light on the page; the host's value for the
+// position puts it out again, and the page looks as it did.
+TEST_F(X11Gui, AMidiPedalLightsItsLightAndTheHostsPositionPutsItOut) {
+  new_plugin();
+  const Window parent = x11_host_parent(&x, 0, 0, kWidth, kHeight);
+  ASSERT_TRUE(open(parent));
+  const X11Shot before = shot(parent);
+  InputEvents in;
+  input_events_init(&in);
+  input_events_midi(&in, 0, 0xB0, 11, 64);  // about the position the page shows already
+  gui_host_flush(&h, &in);
+  EXPECT_TRUE(gui_host_serve_until(&h, [&] { return changed_at_light(before, shot(parent)) > 30; }, 30000))
+      << "the light did not come on";
+  input_events_clear(&in);
+  input_events_value(&in, 0, param_infos[PARAM_POSITION].id, 50.0);
+  gui_host_flush(&h, &in);
+  EXPECT_TRUE(gui_host_serve_until(&h, [&] { return changed_at_light(before, shot(parent)) == 0; }, 30000))
+      << "the light did not go out";
+  h.gui->destroy(h.plugin);
+  x11_host_destroy(&x, parent);
 }
 
 // The host destroys the plug-in with its editor open: the editor closes first, and gives back

@@ -17,6 +17,7 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include "editor/editor_status.h"
 #include "editor/windows/tests/standin/standin_client.h"
 #include "lv2/lv2_ports.h"
 #include "test_host.h"
@@ -142,8 +143,10 @@ TEST_F(EditorUi, PortValuesReachThePageAsEngineValues) {
   EXPECT_EQ(1, runtime.count("post 0 " + value_text('s', PARAM_OUT_LFO_PHASE, 0.25f)));
   port_event(35, 250);  // outputs are not clamped
   EXPECT_EQ(1, runtime.count("post 0 " + value_text('s', PARAM_OUT_POSITION, 250)));
+  port_event(LV2_PORT_MIDI_PEDAL, 1);  // the MIDI pedal's port, as the state after the parameters
+  EXPECT_EQ(1, runtime.count("post 0 " + value_text('s', EDITOR_STATUS_MIDI_PEDAL, 1)));
   const int32_t posts = runtime.count("post 0 s ");
-  for (uint32_t port : {0u, 1u, 2u, 39u}) port_event(port, 1);
+  for (uint32_t port : {0u, 1u, 2u, 40u}) port_event(port, 1);
   EXPECT_EQ(posts, runtime.count("post 0 s "));
 }
 

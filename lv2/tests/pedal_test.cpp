@@ -1,12 +1,13 @@
 // A MIDI expression pedal on the events port: which messages move the pedal and to where,
 // the moves at their offsets with each one glided in even steps, the host's own position
-// port against the pedal, hostile MIDI, and how rough a 7-bit sweep sounds next to the same
-// sweep by automation.
+// port against the pedal and the port that says which of the two has the position, hostile
+// MIDI, and how rough a 7-bit sweep sounds next to the same sweep by automation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "dsp/engine.h"
@@ -178,6 +179,54 @@ TEST_F(PedalTest, ThePositionPortsOwnChangeAndThePedalTheLatestWins) {
   changes.push_back({kBlock, 30.0f});
   add_glide(&changes, 3 * kBlock + 10, 30.0f, 0.0f);
   expect_engine_audio(changes);
+}
+
+// Port 39 says whether the pedal set the position last: lit by a pedal move, out again when
+// the host's position port changes, a state is restored or the plug-in is activated anew.
+TEST_F(PedalTest, TheMidiPedalPortIsLitWhileThePedalHasThePosition) {
+  float& light = host_.controls[LV2_PORT_MIDI_PEDAL];
+  light = -1.0f;  // written by every block
+  struct Step {
+    const char* what;
+    std::vector<HostEvent> events;
+    float port;  // the position port's value for the block; NaN: left as it is
+    float lit;   // port 39 after the block
+  };
+  const float same = std::numeric_limits<float>::quiet_NaN();
+  const Step steps[] = {
+      {"nothing yet", {}, same, 0.0f},
+      {"MIDI that is no pedal", {midi(0, {0x90, 60, 100}), midi(1, cc(0, 7, 9)), midi(2, {0xB0, 11})}, same, 0.0f},
+      {"expression", {midi(100, cc(0, 11, 90))}, same, 1.0f},
+      {"stays lit while the pedal rests", {}, same, 1.0f},
+      {"the host's port saying the same again", {}, 50.0f, 1.0f},
+      {"the host moves the port", {}, 30.0f, 0.0f},
+      {"the foot controller on channel 16, 14-bit", {midi(0, cc(15, 4, 10)), midi(1, cc(15, 36, 3))}, same, 1.0f},
+      {"the port and the pedal in one block: the pedal's event is the later", {midi(5, cc(0, 11, 20))}, 70.0f, 1.0f},
+      {"a NaN on the port says nothing", {}, std::numeric_limits<float>::quiet_NaN(), 1.0f},
+      {"the port again", {}, 10.0f, 0.0f},
+  };
+  uint32_t b = 0;
+  for (const Step& s : steps) {
+    if (s.port == s.port) position_port() = s.port;
+    run(b++ % 8, s.events);
+    EXPECT_EQ(s.lit, light) << s.what;
+  }
+  // A restored state sets the position: the pedal no longer has it.
+  run(0, {midi(0, cc(0, 11, 64))});
+  ASSERT_EQ(1.0f, light);
+  StateStore store;
+  const LV2_State_Interface* state = test_host_state(&host_);
+  ASSERT_NE(state, nullptr);
+  ASSERT_EQ(LV2_STATE_SUCCESS, state->save(host_.handle, state_store_fn, &store, 0, nullptr));
+  ASSERT_EQ(LV2_STATE_SUCCESS, state->restore(host_.handle, state_retrieve_fn, &store, 0, nullptr));
+  run(1, {});
+  EXPECT_EQ(0.0f, light) << "after a restore";
+  // A new activation reads the position port afresh.
+  run(2, {midi(0, cc(0, 11, 64))});
+  ASSERT_EQ(1.0f, light);
+  host_.descriptor->activate(host_.handle);
+  run(3, {});
+  EXPECT_EQ(0.0f, light) << "after an activation";
 }
 
 // MIDI that is no pedal, and atoms that only look like MIDI, leave the audio exactly as

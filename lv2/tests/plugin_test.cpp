@@ -66,7 +66,7 @@ TEST_F(PluginTest, ConnectPortBeyondTheLastPortWritesNothing) {
   std::vector<uint8_t> before(sizeof(Lv2Plugin));
   std::memcpy(before.data(), plugin(), sizeof(Lv2Plugin));
   float stray = 1.0f;
-  for (uint32_t port : {39u, 40u, 1000u, 0xFFFFFFFFu}) host_.descriptor->connect_port(host_.handle, port, &stray);
+  for (uint32_t port : {40u, 41u, 1000u, 0xFFFFFFFFu}) host_.descriptor->connect_port(host_.handle, port, &stray);
   EXPECT_EQ(std::memcmp(before.data(), plugin(), sizeof(Lv2Plugin)), 0);
 }
 
@@ -585,7 +585,7 @@ TEST(Discovery, TheBundleDescribesThePluginItsFeaturesAndState) {
   const LilvPlugin* p = discover(&l);
   ASSERT_NE(p, nullptr);
   EXPECT_TRUE(lilv_plugin_verify(p));
-  EXPECT_EQ(lilv_plugin_get_num_ports(p), 39u);
+  EXPECT_EQ(lilv_plugin_get_num_ports(p), 40u);
   LilvNode* name = lilv_plugin_get_name(p);
   EXPECT_STREQ(lilv_node_as_string(name), "Yawpa");
   lilv_node_free(name);
@@ -660,6 +660,19 @@ TEST(Discovery, PortsFollowTheParameterTable) {
   }
   for (uint32_t i = LV2_PORT_FIRST_OUTPUT; i < LV2_PORT_COUNT; ++i) {
     EXPECT_TRUE(l.port_is(p, port(i), LV2_CORE__ControlPort) && l.port_is(p, port(i), LV2_CORE__OutputPort)) << i;
+  }
+  // The outputs keep their indices; the MIDI pedal's port comes after them, an on/off output.
+  EXPECT_EQ("mod_position", symbol(LV2_PORT_FIRST_OUTPUT));
+  EXPECT_EQ("env_out", symbol(LV2_PORT_FIRST_OUTPUT + 3));
+  EXPECT_EQ("midi_pedal", symbol(LV2_PORT_MIDI_PEDAL));
+  EXPECT_TRUE(l.port_has(p, port(LV2_PORT_MIDI_PEDAL), LV2_CORE__toggled));
+  {
+    LilvNode *def, *min, *max;
+    lilv_port_get_range(p, port(LV2_PORT_MIDI_PEDAL), &def, &min, &max);
+    ASSERT_TRUE(min && max);
+    EXPECT_EQ(0.0f, lilv_node_as_float(min));
+    EXPECT_EQ(1.0f, lilv_node_as_float(max));
+    lilv_node_free(def), lilv_node_free(min), lilv_node_free(max);
   }
   // Units, by the parameter's unit.
   const std::pair<uint32_t, const char*> units[] = {

@@ -15,6 +15,7 @@
 #include <lv2/urid/urid.h>
 
 #include "recording_editor.h"
+#include "editor/editor_status.h"
 #include "lv2/lv2_ports.h"
 #include "lv2/lv2_ui.h"
 #include "yawpa_settings.h"
@@ -201,6 +202,7 @@ TEST_F(UiTest, PageValuesBecomePortValues) {
       {PARAM_POSITION, kInf, nullptr},
       {PARAM_POSITION, -kInf, nullptr},
       {PARAM_OUT_POSITION, 10, nullptr},  // outputs are the plug-in's, not the page's
+      {EDITOR_STATUS_MIDI_PEDAL, 1, nullptr},  // and so is its state: port 39 is an output
       {0xFFFFFFFFu, 10, nullptr},
   };
   for (const Case& c : cases) {
@@ -238,7 +240,11 @@ TEST_F(UiTest, PortValuesAreShownAsEngineValuesAndOutputsUnchanged) {
       {0, 1, 0, 4, false, 0, 0},
       {1, 1, 0, 4, false, 0, 0},
       {2, 1, 0, 4, false, 0, 0},
-      {39, 1, 0, 4, false, 0, 0},
+      {39, 1, 0, 4, true, EDITOR_STATUS_MIDI_PEDAL, 1},  // the MIDI pedal's port: the editor's state
+      {39, 0.7f, 0, 4, false, 0, 0},                      // on either way: shown already
+      {39, 0, 0, 4, true, EDITOR_STATUS_MIDI_PEDAL, 0},
+      {39, -1, 0, 4, false, 0, 0},
+      {40, 1, 0, 4, false, 0, 0},
       {4, kNaN, 0, 4, false, 0, 0},
       {36, kInf, 0, 4, false, 0, 0},
       {4, 5, 1, 4, false, 0, 0},  // not a float: another protocol

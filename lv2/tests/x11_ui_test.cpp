@@ -66,6 +66,13 @@ int changed_at_pedal(const X11Shot& a, const X11Shot& b) {
   return x11_shot_count_changed(a, b, kPedalArea[0], kPedalArea[1], kPedalArea[2], kPedalArea[3]);
 }
 
+// The MIDI pedal's light, under the pedal's value and readout, above "Toe".
+constexpr int kLightArea[4] = {30, 110, 60, 24};
+
+int changed_at_light(const X11Shot& a, const X11Shot& b) {
+  return x11_shot_count_changed(a, b, kLightArea[0], kLightArea[1], kLightArea[2], kLightArea[3]);
+}
+
 struct Ui {
   LV2UI_Handle handle = nullptr;
   Window widget = 0;
@@ -336,6 +343,23 @@ TEST_F(X11Ui, ADragOnThePedalBecomesTouchAndWritesOnTheHostThreadAndPortValuesRe
   port(u, kPositionPort, 0.0f);
   EXPECT_TRUE(serve_until({&u}, [&] { return changed_at_pedal(dragged, shot(parent)) > 100; }, 30000))
       << "a port value did not reach the page";
+  close(&u);
+  x11_host_destroy(&x, parent);
+}
+
+// Port 39 lit by the plug-in lights the page's MIDI light; 0 puts it out, and the page looks
+// as before.
+TEST_F(X11Ui, TheMidiPedalPortLightsThePagesLight) {
+  const Window parent = x11_host_parent(&x, 0, 0, kWidth, kHeight);
+  Ui u = open(parent);
+  ASSERT_NE(u.handle, nullptr);
+  const X11Shot before = shot(parent);
+  port(u, LV2_PORT_MIDI_PEDAL, 1.0f);
+  EXPECT_TRUE(serve_until({&u}, [&] { return changed_at_light(before, shot(parent)) > 30; }, 30000))
+      << "the light did not come on";
+  port(u, LV2_PORT_MIDI_PEDAL, 0.0f);
+  EXPECT_TRUE(serve_until({&u}, [&] { return changed_at_light(before, shot(parent)) == 0; }, 30000))
+      << "the light did not go out";
   close(&u);
   x11_host_destroy(&x, parent);
 }

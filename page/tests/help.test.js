@@ -133,8 +133,9 @@ test("the pedal's value stands apart from its ends' names", async ({editor}) => 
   const pedal = editor.control("position");
   const layout = await pedal.evaluate((root) => {
     const top = (s) => root.querySelector(s).getBoundingClientRect();
-    // Each text once: from the elements that hold no other element.
-    const texts = Array.from(root.querySelectorAll("*")).filter((e) => !e.childElementCount && e.getClientRects().length)
+    // Each shown text once: from the visible elements that hold no other element.
+    const texts = Array.from(root.querySelectorAll("*"))
+        .filter((e) => !e.childElementCount && e.checkVisibility({opacityProperty: true}))
         .map((e) => e.innerText.replace(/\s+/g, " ").trim()).filter(Boolean);
     return {texts, value: top(".value"), track: top(".pedal-track"), toe: top(".label.toe"), heel: top(".label.heel")};
   });
@@ -143,9 +144,11 @@ test("the pedal's value stands apart from its ends' names", async ({editor}) => 
   expect(layout.value.bottom).toBeLessThanOrEqual(layout.toe.top);
   expect(layout.toe.bottom).toBeLessThanOrEqual(layout.track.top + 0.5);
   expect(layout.heel.top).toBeGreaterThanOrEqual(layout.track.bottom - 0.5);
-  // Read aloud: where the modulation has the pedal, then the ends around one slider that says
-  // its own name and value.
-  expect(await pedal.ariaSnapshot()).toBe('- meter "Modulated position": \u2192 \u2014\n- text: Toe\n- slider "Position"\n- text: Heel');
+  // Read aloud: where the modulation has the pedal, whether a MIDI pedal has it (a meter read
+  // even while its light is out), then the ends around one slider that says its own name and
+  // value.
+  expect(await pedal.ariaSnapshot()).toBe(
+      '- meter "Modulated position": \u2192 \u2014\n- meter "MIDI pedal"\n- text: Toe\n- slider "Position"\n- text: Heel');
   await expect(editor.input("position")).toHaveAttribute("aria-valuetext", "50 percent");
 });
 

@@ -1,8 +1,9 @@
 // Writes the editor page's generated scripts from the parameter table, at build time, so that
 // the page can never disagree with the plug-in about a parameter:
 //   page_gen <page folder> <tuning module .wasm> <reference cases .json>
-// writes params.js (every parameter's names, unit, range, default, kind and scale, the note
-// value names of the sync rates, the waveform names and the factory bank) and tuning_module.js (the WebAssembly
+// writes params.js (every parameter's names, unit, range, default, kind and scale, the
+// plug-in's read-only states sent after them, the note value names of the sync rates, the
+// waveform names and the factory bank) and tuning_module.js (the WebAssembly
 // tuning module as base64 text inside a classic script: a page loaded from a file: address
 // may not fetch files beside it). The reference cases, computed by the native engine, let
 // the browser tests hold the module to the engine bit for bit; they are not shipped.
@@ -15,6 +16,7 @@
 #include "dsp/engine.h"
 #include "dsp/factory_presets.h"
 #include "dsp/params.h"
+#include "editor/editor_status.h"
 #include "page/tuning/tuning_curve.h"
 #include "yawpa_settings.h"
 
@@ -82,6 +84,11 @@ std::string params_js() {
          ", steps: " + std::to_string(info.step_count) +
          ", output: " + (i >= PARAM_INPUT_COUNT ? "true" : "false") + "},\n";
   }
+  // The plug-in's read-only states, which only some formats send: never parameters, never saved.
+  s += "];\n// States after the parameters: index, key, title; each off until the editor says otherwise.\n"
+       "var YAWPA_STATUS = [\n  {index: " + std::to_string(EDITOR_STATUS_MIDI_PEDAL) + ", key: \"midi_pedal\", title: " +
+       quoted(EDITOR_STATUS_MIDI_PEDAL_TITLE) + "},\n";
+  static_assert(EDITOR_VALUE_COUNT == EDITOR_STATUS_MIDI_PEDAL + 1, "every state is listed");
   s += "];\nvar YAWPA_SYNC_RATE_NAMES = [";
   for (int r = 1; r <= 24; ++r) s += (r > 1 ? ", \"" : "\"") + sync_rate_name(r) + "\"";
   s += "];\nvar YAWPA_WAVEFORM_NAMES = [";
