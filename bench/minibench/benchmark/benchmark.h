@@ -7,7 +7,9 @@
 // the figure is wall time per iteration of the last run; a counter is its value, divided by the
 // run's iterations (kAvgIterations) or its seconds (kIsRate) and inverted (kInvert) as its
 // flags say. Arguments are named as the library names them ("BM_Static/block:64/path:0"), and
-// --benchmark_filter=REGEX picks benchmarks by that name. No statistics, no other options.
+// --benchmark_filter=PATTERN picks benchmarks by that name, PATTERN being the small part of a
+// regular expression our scripts use: literal characters, "." for any one, "*" for any number of
+// the one before, "^" and "$" for the ends. No statistics, no other options.
 #pragma once
 
 #include <chrono>
@@ -17,7 +19,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,39 @@ inline void run_one(const std::string& name, Function function, const std::vecto
   }
 }
 
+namespace internal {
+
+// Whether pattern matches text from its start: the classic small matcher for literals, ".",
+// "*" and a closing "$". (std::regex would do, but GCC 12's optimiser warns inside it under
+// the sanitizer builds' flags, and warnings are errors there.)
+inline bool match_here(const char* pattern, const char* text);
+
+inline bool match_star(char c, const char* pattern, const char* text) {
+  do {
+    if (match_here(pattern, text)) return true;
+  } while (*text != '\0' && (*text++ == c || c == '.'));
+  return false;
+}
+
+inline bool match_here(const char* pattern, const char* text) {
+  if (pattern[0] == '\0') return true;
+  if (pattern[1] == '*') return match_star(pattern[0], pattern + 2, text);
+  if (pattern[0] == '$' && pattern[1] == '\0') return *text == '\0';
+  if (*text != '\0' && (pattern[0] == '.' || pattern[0] == *text)) return match_here(pattern + 1, text + 1);
+  return false;
+}
+
+// Whether pattern matches anywhere in text ("^" anchors it at the start).
+inline bool matches(const char* pattern, const char* text) {
+  if (pattern[0] == '^') return match_here(pattern + 1, text);
+  do {
+    if (match_here(pattern, text)) return true;
+  } while (*text++ != '\0');
+  return false;
+}
+
+}  // namespace internal
+
 inline int run_all(int argc, char** argv) {
   std::string filter = ".";
   double min_time = 0.5;
@@ -190,14 +224,13 @@ inline int run_all(int argc, char** argv) {
       return 2;
     }
   }
-  const std::regex wanted(filter);
   std::printf("%-40s %15s %12s  %s\n", "Benchmark", "Time", "Iterations", "Counters");
   for (const internal::Benchmark* b : registry()) {
     std::vector<std::vector<int64_t>> sets = b->arg_sets_;
     if (sets.empty()) sets.push_back({});
     for (const std::vector<int64_t>& args : sets) {
       const std::string name = b->run_name(args);
-      if (std::regex_search(name, wanted)) run_one(name, b->function_, args, min_time);
+      if (internal::matches(filter.c_str(), name.c_str())) run_one(name, b->function_, args, min_time);
     }
   }
   return 0;
