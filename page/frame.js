@@ -22,6 +22,8 @@ var YawpaFrame = (function () {
   // parts with the same pace then share their frames instead of each bringing its own (a
   // frame costs the Linux editor about as much for a small change as for a large one).
   var SLACK_MS = 10;
+  var OUTPUT_MS = 66;   // see the exports below
+  var READOUT_MS = 132;
 
   function schedule() {
     if (queued || document.hidden) return;
@@ -29,23 +31,51 @@ var YawpaFrame = (function () {
     requestAnimationFrame(run);
   }
 
+  // The numbers (parts paced at READOUT_MS) are drawn in frames of their own, between the
+  // outputs' frames: WebKit's software path repaints the bounds of all that changed in a
+  // frame once the changed boxes are more than about ten, and the numbers' boxes with the
+  // outputs' (the response picture cut into bands by the pedal's mark, the LFO's dot, the
+  // meters) made that most of the panel, about 7 times a second.
+  var lastOutputs = -Infinity;  // when a frame last drew a part paced at OUTPUT_MS
+
+  function due(p, now) { return p.atOnce || now - p.last >= p.every - SLACK_MS; }
+
+  function draw(p, now) {
+    if (p.timer) clearTimeout(p.timer);
+    p.timer = 0;
+    p.marked = false;  // before drawing: a part may mark itself (or another) for the next frame
+    p.atOnce = false;
+    p.last = now;
+    p.draw();
+  }
+
   function run() {
     queued = false;
     if (document.hidden) return;  // the marks wait for visibilitychange
-    var drew = false;
     var now = performance.now();
+    var count = 0, outputs = false;
     parts.forEach(function (p) {
-      if (!p.marked) return;
-      if (!p.atOnce && now - p.last < p.every - SLACK_MS) return wake(p);  // waits for its time
-      if (p.timer) clearTimeout(p.timer);
-      p.timer = 0;
-      p.marked = false;  // before drawing: a part may mark itself (or another) for the next frame
-      p.atOnce = false;
-      p.last = now;
-      p.draw();
-      drew = true;
+      if (!p.marked || p.every === READOUT_MS) return;
+      if (!due(p, now)) return wake(p);  // waits for its time
+      if (p.every === OUTPUT_MS) outputs = true;
+      draw(p, now);
+      ++count;
     });
-    if (drew) ++frames;
+    if (outputs) lastOutputs = now;
+    var apart = now - lastOutputs >= OUTPUT_MS / 2 - SLACK_MS;
+    parts.forEach(function (p) {
+      if (!p.marked || p.every !== READOUT_MS) return;
+      if (!due(p, now)) return wake(p);
+      if (!p.atOnce && !apart) return later(p, lastOutputs + OUTPUT_MS / 2 - now);
+      draw(p, now);
+      ++count;
+    });
+    if (count) ++frames;
+  }
+
+  // A due number waits for the frame halfway between the outputs' frames.
+  function later(p, wait) {
+    if (!p.timer) p.timer = setTimeout(function () { p.timer = 0; wake(p); }, Math.max(1, wait));
   }
 
   // A marked part's next frame: the next one when it is due, else one when it will be (a
@@ -91,20 +121,93 @@ var YawpaFrame = (function () {
     return true;
   }
 
-  // The text is the one text node of an inline box of its own inside the element, made at
-  // the first write. WebKit repaints the whole section around a block whose own text
-  // changed (the formants' 577 by 175 pixels for a new readout), but only the line when the
-  // text of an inline inside it changes.
+  // A number that moves with the outputs is drawn into a canvas of fixed size that fills
+  // its element, its text kept as the canvas's fallback content for assistive technology and
+  // whoever reads the element's text. Fallback content is never laid out or painted, and a
+  // canvas's new pixels repaint that canvas alone: WebKit's software path paints the bounds
+  // of all that changed in a frame once its changed boxes are many, and a text laid out
+  // anew (its line, its inline boxes, the old and new text) brought enough of them, with
+  // anything else in the frame, to repaint most of the panel.
+  var drawn = [];  // the drawn texts: {element, canvas, line, value, look}
+  var restyle = false;  // a class changed somewhere: the texts' colours are read again
+
+  function look(t) {
+    var cs = getComputedStyle(t.element);
+    return {font: cs.fontStyle + " " + cs.fontWeight + " " + cs.fontSize + " " + cs.fontFamily,
+            color: cs.color, align: cs.textAlign};
+  }
+
+  // The canvas holds its shown size times the pixel ratio; its size is taken when the
+  // resize observer reports it, never read in a frame.
+  function paintText(t) {
+    var c = t.canvas, ratio = window.devicePixelRatio || 1;
+    var w = Math.max(1, Math.round(t.width * ratio)), h = Math.max(1, Math.round(t.height * ratio));
+    if (c.width !== w || c.height !== h) { c.width = w; c.height = h; }
+    var ctx = c.getContext("2d");
+    ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+    ctx.clearRect(0, 0, t.width, t.height);
+    var l = t.look;
+    ctx.font = l.font;
+    ctx.fillStyle = l.color;
+    ctx.textBaseline = "middle";
+    var a = l.align === "right" || l.align === "end" ? "right" : l.align === "center" ? "center" : "left";
+    ctx.textAlign = a;
+    ctx.fillText(t.value, a === "right" ? t.width : a === "center" ? t.width / 2 : 0, t.height / 2);
+  }
+
+  var sizes = typeof ResizeObserver === "function" ? new ResizeObserver(function (entries) {
+    entries.forEach(function (e) {
+      var t = drawn.find(function (d) { return d.canvas === e.target; });
+      if (!t) return;
+      t.width = e.contentRect.width;
+      t.height = e.contentRect.height;
+      t.look = look(t);
+      paintText(t);
+    });
+  }) : null;
+
+  // A class that turns a section off (or on) changes the colour its numbers are drawn in;
+  // such changes are rare and come from the user, so every drawn text is looked at again.
+  var restyleTexts = part(function () {
+    restyle = false;
+    drawn.forEach(function (t) {
+      if (!t.look) return;  // not shown yet: drawn when its size is first reported
+      var l = look(t);
+      if (l.font === t.look.font && l.color === t.look.color && l.align === t.look.align) return;
+      t.look = l;
+      paintText(t);
+    });
+  });
+  if (typeof MutationObserver === "function") {
+    new MutationObserver(function () {
+      if (restyle || !drawn.length) return;
+      restyle = true;
+      restyleTexts.markAtOnce();
+    }).observe(document.documentElement, {attributes: true, attributeFilter: ["class"], subtree: true});
+  }
+
+  function drawnText(element) {
+    var record = shown.get(element);
+    if (record.drawn && record.drawn.canvas.parentNode === element) return record.drawn;
+    var canvas = document.createElement("canvas");
+    canvas.className = "drawn-text";
+    var t = {element: element, canvas: canvas, line: canvas.appendChild(document.createTextNode("")),
+             value: "", look: null, width: 0, height: 0};
+    element.replaceChildren(canvas);
+    drawn = drawn.filter(function (d) { return d.element !== element; });
+    drawn.push(t);
+    if (sizes) sizes.observe(canvas);
+    record.drawn = t;
+    return t;
+  }
+
   function text(element, value) {
     if (!changed(element, "text", value)) return;
-    var record = shown.get(element);
-    var box = record.line && record.line.parentNode;
-    if (!box || box.parentNode !== element) {
-      box = document.createElement("span");
-      record.line = box.appendChild(document.createTextNode(""));
-      element.replaceChildren(box);
-    }
-    record.line.data = value;
+    var t = drawnText(element);
+    t.line.data = value;
+    t.value = value;
+    if (!t.look || !t.width) return;  // drawn when its size is first reported
+    paintText(t);
   }
 
   function attribute(element, name, value) {
@@ -125,11 +228,11 @@ var YawpaFrame = (function () {
     // steady step. Each frame costs the Linux editor's WebKit a few tenths of a percent of a
     // core whatever it changes; 20 a second measured no better than 30 and gave an uneven
     // step against 30 a second.
-    OUTPUT_MS: 66,
+    OUTPUT_MS: OUTPUT_MS,
     // Numbers read by eye change at most this often (ms), about 7 times a second: followed
-    // at the outputs' rate they only flicker. Twice the outputs' pace, so that they change
-    // in the outputs' frames and bring none of their own.
-    READOUT_MS: 132,
+    // at the outputs' rate they only flicker. Twice the outputs' pace, drawn halfway between
+    // two of the outputs' frames (see run).
+    READOUT_MS: READOUT_MS,
     frames: function () { return frames; },
     // Whether a part waits to be drawn (a paced one for its time), for whoever measures.
     pending: function () { return parts.some(function (p) { return p.marked; }); },

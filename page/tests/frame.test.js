@@ -9,12 +9,13 @@ const {test, expect, message, bitsOf} = require("./fixture");
 const OUT = {mod: 32, phase: 33, lfo: 34, env: 35};
 const LFO_ON = 18;
 
-// In the page: paints by canvas id and document mutations since the last call of counts().
+// In the page: paints by picture (canvas id) and document mutations since the last call of
+// counts(). The numbers' canvases (no id) are read through their text.
 function watch() {
   window.__paints = {};
   const clear = CanvasRenderingContext2D.prototype.clearRect;
   CanvasRenderingContext2D.prototype.clearRect = function (...args) {
-    window.__paints[this.canvas.id] = (window.__paints[this.canvas.id] || 0) + 1;
+    if (this.canvas.id) window.__paints[this.canvas.id] = (window.__paints[this.canvas.id] || 0) + 1;
     return clear.apply(this, args);
   };
   window.__mutations = [];

@@ -133,10 +133,11 @@ test("the pedal's value stands apart from its ends' names", async ({editor}) => 
   const pedal = editor.control("position");
   const layout = await pedal.evaluate((root) => {
     const top = (s) => root.querySelector(s).getBoundingClientRect();
-    // Each shown text once: from the visible elements that hold no other element.
+    // Each shown text once: from the visible elements that hold no other element (a drawn
+    // number's canvas holds its text as fallback content).
     const texts = Array.from(root.querySelectorAll("*"))
         .filter((e) => !e.childElementCount && e.checkVisibility({opacityProperty: true}))
-        .map((e) => e.innerText.replace(/\s+/g, " ").trim()).filter(Boolean);
+        .map((e) => (e.localName === "canvas" ? e.textContent : e.innerText).replace(/\s+/g, " ").trim()).filter(Boolean);
     return {texts, value: top(".value"), track: top(".pedal-track"), toe: top(".label.toe"), heel: top(".label.heel")};
   });
   expect(layout.texts).toEqual(["Position", "50 %", "\u2192 \u2014", "TOE", "HEEL"]);

@@ -130,7 +130,11 @@ test.describe("the input level meter", () => {
         const bar = e.querySelector(".env-level-bar"), mark = e.querySelector(".env-level-mark");
         const scale = e.querySelector(".env-level-scale").getBoundingClientRect();
         const m = mark.getBoundingClientRect();
-        return {bar: bar.getBoundingClientRect().width / scale.width, over: e.classList.contains("over"),
+        // The bar spans the scale and is cut to its value: its shown width is its box less the cut.
+        const w = bar.getBoundingClientRect().width;
+        const side = (v) => (v.endsWith("%") ? parseFloat(v) / 100 * w : parseFloat(v));
+        const cut = (getComputedStyle(bar).clipPath.match(/^inset\((.*)\)$/) || ["", "0px 0px 0px 0px"])[1].split(" ");
+        return {bar: (w - side(cut[1]) - side(cut[3] || cut[1])) / scale.width, over: e.classList.contains("over"),
                 mark: getComputedStyle(mark).display === "none" ? null : (m.left + m.width / 2 - scale.left) / scale.width};
       });
       expect(shown.bar).toBeCloseTo(c.bar, 1);
