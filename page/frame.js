@@ -66,7 +66,11 @@ var YawpaFrame = (function () {
     parts.forEach(function (p) {
       if (!p.marked || p.every !== READOUT_MS) return;
       if (!due(p, now)) return wake(p);
-      if (!p.atOnce && !apart) return later(p, lastOutputs + OUTPUT_MS / 2 - now);
+      // Frames slower than the outputs' pace (a loaded machine) would each draw outputs and
+      // never fall between them: a number that has waited an output pace past its own is
+      // drawn whatever else the frame holds.
+      var overdue = now - p.last >= p.every + OUTPUT_MS;
+      if (!p.atOnce && !apart && !overdue) return later(p, lastOutputs + OUTPUT_MS / 2 - now);
       draw(p, now);
       ++count;
     });

@@ -126,6 +126,21 @@ test.describe("the outputs are drawn in the next frame, and only what changed", 
     expect(await editor.page.locator("#formant-readout").textContent()).toBe(afterBurst);
   });
 
+  test("frames slower than the outputs' pace still bring the numbers along", async ({editor}) => {
+    // Each frame 90 ms after the last, as on a loaded machine: every frame has outputs due.
+    const seen = await editor.page.evaluate(async (all) => {
+      window.requestAnimationFrame = (callback) => setTimeout(() => callback(performance.now()), 90);
+      const texts = new Set();
+      for (const batch of all) {
+        batch.forEach((text) => window.__deliver(text));
+        await new Promise((done) => setTimeout(done, 90));
+        texts.add(document.getElementById("out-phase").textContent);
+      }
+      return texts.size;
+    }, Array.from({length: 16}, (_, i) => outputs({mod: 41 + i, phase: (i + 1) / 20, lfo: i / 20 - 0.5})));
+    expect(seen).toBeGreaterThan(3);
+  });
+
   test("a hidden page draws nothing, and catches up when it shows again", async ({editor}) => {
     await editor.page.evaluate(() => { window.__hidden = true; document.dispatchEvent(new Event("visibilitychange")); });
     await deliverAll(editor, outputs({mod: 90, phase: 0.5, lfo: -0.75, env: -1}));
