@@ -225,14 +225,12 @@ void settle_restart(ClapPlugin* p) {
 
 // Samples [from, to), in pieces between the steps of a pedal glide.
 void run_engine(ClapPlugin* p, const float* in, float* out, uint32_t from, uint32_t to) {
-  PedalGlide* g = &p->pedal_glide;
   while (from < to) {
-    if (pedal_gliding(g) && g->wait == 0) clap_plugin_set_value(p, PARAM_POSITION, pedal_glide_step(g));
-    uint32_t next = to;
-    const bool gliding = pedal_gliding(g);
-    if (gliding && from + g->wait < next) next = from + g->wait;
+    bool stepped = false;
+    float position = 0;
+    const uint32_t next = pedal_glide_stretch(&p->pedal_glide, from, to, &stepped, &position);
+    if (stepped) clap_plugin_set_value(p, PARAM_POSITION, position);
     engine_process(&p->engine, in + from, out + from, next - from);
-    if (gliding) g->wait -= next - from;
     from = next;
   }
 }

@@ -49,3 +49,16 @@ inline bool pedal_gliding(const PedalGlide* g) { return g->step < PEDAL_GLIDE_ST
 
 // The next step: the position to give the engine now; the step after it is `wait` samples on.
 float pedal_glide_step(PedalGlide* g);
+
+// One stretch of a block the engine runs at one pedal position, from sample `from` to at most
+// `to`: a step due at `from` is taken first (true, with the position to give the engine in
+// *position), and the stretch ends where the next step falls due. The caller runs the engine
+// over [from, the returned sample) and goes on from there. [audio thread; realtime-safe]
+inline uint32_t pedal_glide_stretch(PedalGlide* g, uint32_t from, uint32_t to, bool* stepped, float* position) {
+  *stepped = pedal_gliding(g) && g->wait == 0;
+  if (*stepped) *position = pedal_glide_step(g);
+  if (!pedal_gliding(g)) return to;
+  const uint32_t end = g->wait < to - from ? from + g->wait : to;
+  g->wait -= end - from;
+  return end;
+}

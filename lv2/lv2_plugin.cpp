@@ -162,13 +162,13 @@ void run_pedal_block(Lv2Plugin* self, const float* in, float* out, uint32_t n, b
   uint32_t done = 0, k = 0;
   while (done < n) {
     while (k < m->count && m->offset[k] <= done) pedal_glide_start(g, m->percent[k++]);
-    if (pedal_gliding(g) && g->wait == 0) set_pedal(self, pedal_glide_step(g));
-    uint32_t next = n;
-    if (k < m->count && m->offset[k] < next) next = m->offset[k];
-    const bool gliding = pedal_gliding(g);
-    if (gliding && done + g->wait < next) next = done + g->wait;
+    // The stretch ends at the next pedal event, if one comes before the glide's next step.
+    const uint32_t until = k < m->count && m->offset[k] < n ? m->offset[k] : n;
+    bool stepped = false;
+    float position = 0;
+    const uint32_t next = pedal_glide_stretch(g, done, until, &stepped, &position);
+    if (stepped) set_pedal(self, position);
     engine_process(&self->engine, in + done, out + done, next - done);
-    if (gliding) g->wait -= next - done;
     done = next;
   }
 }
