@@ -7,25 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include <sndfile.h>
-
 #include "dsp/engine.h"
 #include "platform/realtime.h"
-
-namespace {
-
-bool read_mono(const char* path, std::vector<float>* samples, int* rate) {
-  SF_INFO info{};
-  SNDFILE* f = sf_open(path, SFM_READ, &info);
-  if (!f) return false;
-  samples->resize(static_cast<size_t>(info.frames));
-  const bool ok = info.channels == 1 && sf_readf_float(f, samples->data(), info.frames) == info.frames;
-  *rate = info.samplerate;
-  sf_close(f);
-  return ok;
-}
-
-}  // namespace
+#include "platform/tests/mono_wav.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -34,7 +18,7 @@ int main(int argc, char** argv) {
   }
   std::vector<float> in, host;
   int rate = 0, host_rate = 0;
-  if (!read_mono(argv[1], &in, &rate) || !read_mono(argv[2], &host, &host_rate)) {
+  if (!mono_wav_read(argv[1], &in, &rate) || !mono_wav_read(argv[2], &host, &host_rate)) {
     std::fprintf(stderr, "engine_check: cannot read %s or %s as mono\n", argv[1], argv[2]);
     return 1;
   }

@@ -8,7 +8,6 @@
 // end is kept. Each recording is written as a 32-bit float WAV file.
 // usage: jack_render SIGNAL.wav LEAD_FRAMES TAIL_FRAMES [PLAY_TO RECORD_FROM OUT.wav]...
 #include <jack/jack.h>
-#include <sndfile.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +16,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/tests/mono_wav.h"
 
 namespace {
 
@@ -65,30 +66,6 @@ void render_shutdown(jack_status_t, const char*, void* arg) {
   static_cast<Render*>(arg)->shut_down.store(true, std::memory_order_release);
 }
 
-bool read_signal(const char* path, std::vector<float>* samples, int* rate) {
-  SF_INFO info{};
-  SNDFILE* f = sf_open(path, SFM_READ, &info);
-  if (!f) return false;
-  samples->resize(static_cast<size_t>(info.frames));
-  const bool ok = info.channels == 1 && sf_readf_float(f, samples->data(), info.frames) == info.frames;
-  *rate = info.samplerate;
-  sf_close(f);
-  return ok;
-}
-
-bool write_recording(const char* path, const std::vector<float>& samples, int rate) {
-  SF_INFO info{};
-  info.samplerate = rate;
-  info.channels = 1;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* f = sf_open(path, SFM_WRITE, &info);
-  if (!f) return false;
-  const auto frames = static_cast<sf_count_t>(samples.size());
-  const bool ok = sf_writef_float(f, samples.data(), frames) == frames;
-  sf_close(f);
-  return ok;
-}
-
 // Registers a route's two ports, numbered by its place on the command line. [main thread]
 bool route_register(jack_client_t* client, Route* route, size_t n) {
   const std::string suffix = std::to_string(n);
@@ -120,7 +97,7 @@ int main(int argc, char** argv) {
   }
   static Render render;
   int rate = 0;
-  if (!read_signal(argv[1], &render.signal, &rate)) {
+  if (!mono_wav_read(argv[1], &render.signal, &rate)) {
     std::fprintf(stderr, "jack_render: cannot read %s as mono\n", argv[1]);
     return 2;
   }
@@ -177,7 +154,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (size_t n = 0; n < render.routes.size(); ++n) {
-    if (!write_recording(triples[3 * n + 2], render.routes[n].recorded, rate)) {
+    if (!mono_wav_write(triples[3 * n + 2], render.routes[n].recorded, rate)) {
       std::fprintf(stderr, "jack_render: cannot write %s\n", triples[3 * n + 2]);
       return 1;
     }

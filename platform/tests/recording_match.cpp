@@ -5,26 +5,15 @@
 // is at most TOLERANCE (an RMS ratio); "apart" asks the opposite, that no lag brings them that
 // close, for the test that a processed signal is not the input passed through.
 // usage: recording_match RECORDING.wav EXPECTED.wav MAX_LAG TOLERANCE [apart]
-#include <sndfile.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-namespace {
+#include "platform/tests/mono_wav.h"
 
-bool read_mono(const char* path, std::vector<float>* samples, int* rate) {
-  SF_INFO info{};
-  SNDFILE* f = sf_open(path, SFM_READ, &info);
-  if (!f) return false;
-  samples->resize(static_cast<size_t>(info.frames));
-  const bool ok = info.channels == 1 && sf_readf_float(f, samples->data(), info.frames) == info.frames;
-  *rate = info.samplerate;
-  sf_close(f);
-  return ok;
-}
+namespace {
 
 // The difference's RMS relative to the expected signal's, with the recording lag frames late.
 double relative_error(const std::vector<float>& recording, const std::vector<float>& expected, size_t lag) {
@@ -47,7 +36,7 @@ int main(int argc, char** argv) {
   }
   std::vector<float> recording, expected;
   int recording_rate = 0, expected_rate = 0;
-  if (!read_mono(argv[1], &recording, &recording_rate) || !read_mono(argv[2], &expected, &expected_rate)) {
+  if (!mono_wav_read(argv[1], &recording, &recording_rate) || !mono_wav_read(argv[2], &expected, &expected_rate)) {
     std::fprintf(stderr, "recording_match: cannot read %s or %s as mono\n", argv[1], argv[2]);
     return 2;
   }
